@@ -5,7 +5,7 @@
 //
 // The stroke being drawn is kept near the given length (samples so far), because the
 // freehand rebuild grows with the stroke. "controller" measures the drag alone.
-#include "DocumentController.h"
+#include "Document/DocumentController.h"
 #include "GlTestContext.h"
 #include "ScriptedWindowLayer.h"
 #include "WindowKeys.h"

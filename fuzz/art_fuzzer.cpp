@@ -1,7 +1,7 @@
 // libFuzzer target: an .art file from arbitrary bytes, through the container reader
 // and the blob's framing and decompression. Whatever the input, the reader must
 // end cleanly: no crash, no hang, no huge allocation.
-#include "ArtFile.h"
+#include "Document/ArtFile.h"
 #include "GfxLzma.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Writes the seed corpus of the fuzz targets: small valid .art files with and
 // without pins in both blob formats, and raw blobs of real canvases (every record
 // type, images, merged and pasted layers) next to a hand-made one.
-#include "ArtFile.h"
+#include "Document/ArtFile.h"
 #include "GfxBlobFormat.h"
 #include "GfxBlobPng.h"
 #include "GfxLzma.h"

@@ -6,9 +6,9 @@
 // Run by the build: generate_dialog_pictures <qrc folder>. The shortcut sheet is
 // drawn from the program's own default bindings; a bound command the sheet does not
 // describe stops the build.
-#include "KeyBindings.h"
-#include "CommandRegistry.h"
-#include "ShortcutSheet.h"
+#include "Commands/KeyBindings.h"
+#include "Commands/CommandRegistry.h"
+#include "Commands/ShortcutSheet.h"
 
 #include <QFile>
 #include <QFont>

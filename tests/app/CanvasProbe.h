@@ -2,7 +2,7 @@
 // state back through its attribute calls.
 #pragma once
 
-#include "DocumentController.h"
+#include "Document/DocumentController.h"
 #include "Gfx.h"
 
 #include <array>

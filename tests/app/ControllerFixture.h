@@ -2,7 +2,7 @@
 // private home folder.
 #pragma once
 
-#include "DocumentController.h"
+#include "Document/DocumentController.h"
 #include "GlTestContext.h"
 #include "ScriptedWindowLayer.h"
 

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "../engine/EngineTestSupport.h"
-#include "CommandRegistry.h"
+#include "Commands/CommandRegistry.h"
 #include "ControllerFixture.h"
-#include "KeyBindings.h"
-#include "KeyCombos.h"
-#include "Selection.h"
-#include "ToolCommands.h"
+#include "Commands/KeyBindings.h"
+#include "Commands/KeyCombos.h"
+#include "Canvas/Selection.h"
+#include "Tools/ToolCommands.h"
 #include "WindowKeys.h"
 
 #include <array>

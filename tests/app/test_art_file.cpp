@@ -1,6 +1,6 @@
 // The .art container: header kinds, pins, blob framing, hostile files, and saves
 // that never destroy the previous file. The canvas blob is opaque bytes here.
-#include "ArtFile.h"
+#include "Document/ArtFile.h"
 #include "GlTestContext.h"
 
 #include <gtest/gtest.h>

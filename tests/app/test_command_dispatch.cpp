@@ -2,16 +2,16 @@
 // the dispatch switch, the command table, window opacity, the interface and panel
 // switches with their check marks, restore defaults, the boxes, the help pages, the
 // developer shortcuts, the pop-up, and the shell's special-key road to all of them.
-#include "CommandDispatch.h"
-#include "CommandRegistry.h"
+#include "Menus/MenuCommands.h"
+#include "Commands/CommandRegistry.h"
 #include "ControllerFixture.h"
 #include "CrashHandler.h"
-#include "KeyBindings.h"
-#include "LayerOperations.h"
-#include "MenuModel.h"
-#include "Selection.h"
-#include "Shell.h"
-#include "ToolCommands.h"
+#include "Commands/KeyBindings.h"
+#include "Canvas/LayerOperations.h"
+#include "Menus/MenuModel.h"
+#include "Canvas/Selection.h"
+#include "App/Shell.h"
+#include "Tools/ToolCommands.h"
 
 #include <string>
 #include <vector>

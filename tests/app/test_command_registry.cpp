@@ -1,6 +1,6 @@
 // The command registry and its script rules: how a line names a command, what
 // argument reaches the handler, and how a script is cut into lines.
-#include "CommandRegistry.h"
+#include "Commands/CommandRegistry.h"
 
 #include <gtest/gtest.h>
 

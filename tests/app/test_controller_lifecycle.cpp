@@ -1,5 +1,5 @@
 #include "ControllerFixture.h"
-#include "Fatal.h"
+#include "App/Fatal.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "CrashHandler.h"
-#include "Fatal.h"
+#include "App/Fatal.h"
 #include "ScriptedWindowLayer.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ControllerFixture.h"
-#include "ErrorMessages.h"
-#include "Fatal.h"
-#include "Pins.h"
+#include "App/ErrorMessages.h"
+#include "App/Fatal.h"
+#include "Canvas/Pins.h"
 
 #include <sys/stat.h>
 #include <utime.h>

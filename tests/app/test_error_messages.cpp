@@ -1,4 +1,4 @@
-#include "ErrorMessages.h"
+#include "App/ErrorMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ControllerFixture.h"
-#include "ErrorMessages.h"
-#include "Fatal.h"
+#include "App/ErrorMessages.h"
+#include "App/Fatal.h"
 
 namespace {
 

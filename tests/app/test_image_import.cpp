@@ -3,9 +3,9 @@
 // tool, undo and redo of the whole import, and damaged files that change nothing.
 #include "CanvasProbe.h"
 #include "ImageFiles.h"
-#include "ImageImport.h"
-#include "LayerOperations.h"
-#include "Selection.h"
+#include "Canvas/ImageImport.h"
+#include "Canvas/LayerOperations.h"
+#include "Canvas/Selection.h"
 #include "ToolTestSupport.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // The binding table: defaults, the one-to-one rules, `bind`, the keyboard path and
 // the saved bindings script.
-#include "CommandRegistry.h"
-#include "KeyBindings.h"
+#include "Commands/CommandRegistry.h"
+#include "Commands/KeyBindings.h"
 
 #include <gtest/gtest.h>
 

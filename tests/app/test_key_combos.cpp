@@ -1,5 +1,5 @@
 // Canonical combination names, Ctrl normalisation, and keys as freeglut delivers them.
-#include "KeyCombos.h"
+#include "Commands/KeyCombos.h"
 
 #include <GL/freeglut.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // Layer operations on a real controller and engine: limits, refusals, names, moves,
 // merges, flips, opacity, the commands, and undo through the engine.
 #include "CanvasProbe.h"
-#include "CommandRegistry.h"
+#include "Commands/CommandRegistry.h"
 #include "ControllerFixture.h"
-#include "ErrorMessages.h"
-#include "Fatal.h"
-#include "LayerOperations.h"
-#include "Shell.h"
+#include "App/ErrorMessages.h"
+#include "App/Fatal.h"
+#include "Canvas/LayerOperations.h"
+#include "App/Shell.h"
 
 #include <functional>
 #include <limits>

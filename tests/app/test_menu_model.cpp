@@ -1,6 +1,6 @@
 // The menu bar: its items in order with their identifiers and captions, the greyed
 // items of a new bar, the recent-file items, and the change rules of the model.
-#include "MenuModel.h"
+#include "Menus/MenuModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Pins on a real controller and engine: the limit, numbering, navigation, mirrored
 // views, window resizing, the pin map, list edits, file records and commands.
 #include "CanvasProbe.h"
-#include "CommandRegistry.h"
+#include "Commands/CommandRegistry.h"
 #include "ControllerFixture.h"
-#include "Fatal.h"
-#include "Pins.h"
-#include "Shell.h"
+#include "App/Fatal.h"
+#include "Canvas/Pins.h"
+#include "App/Shell.h"
 
 #include <cmath>
 #include <functional>

@@ -1,6 +1,6 @@
 // The console's built-in commands, run through script lines as a key binding would.
-#include "CommandRegistry.h"
-#include "ScriptConsole.h"
+#include "Commands/CommandRegistry.h"
+#include "Commands/ScriptConsole.h"
 
 #include <gtest/gtest.h>
 

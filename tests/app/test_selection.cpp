@@ -1,14 +1,14 @@
 // Selection: the handle geometry, the marquee's operations on a real engine, the
 // floating selection and open shapes with their handles, saving the selection, the
 // commands and the overlay.
-#include "ArtFile.h"
+#include "Document/ArtFile.h"
 #include "CanvasProbe.h"
-#include "CommandDispatch.h"
-#include "ErrorMessages.h"
-#include "LayerOperations.h"
-#include "Pins.h"
-#include "Selection.h"
-#include "ShapeTransform.h"
+#include "Menus/MenuCommands.h"
+#include "App/ErrorMessages.h"
+#include "Canvas/LayerOperations.h"
+#include "Canvas/Pins.h"
+#include "Canvas/Selection.h"
+#include "Canvas/ShapeTransform.h"
 #include "ToolTestSupport.h"
 
 #include <GL/glew.h>

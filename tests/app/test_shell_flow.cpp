@@ -1,6 +1,6 @@
 #include "ControllerFixture.h"
 #include "CrashHandler.h"
-#include "Shell.h"
+#include "App/Shell.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The shell's start-up registers the commands and default keys, and its window
 // callbacks reach the tools: keys through the bindings, the wheel and the mouse.
-#include "CommandRegistry.h"
+#include "Commands/CommandRegistry.h"
 #include "ControllerFixture.h"
 #include "CrashHandler.h"
 #include "GlTestContext.h"
-#include "KeyBindings.h"
-#include "KeyCombos.h"
-#include "ScriptConsole.h"
-#include "Shell.h"
+#include "Commands/KeyBindings.h"
+#include "Commands/KeyCombos.h"
+#include "Commands/ScriptConsole.h"
+#include "App/Shell.h"
 #include "WindowKeys.h"
 
 #include <string>

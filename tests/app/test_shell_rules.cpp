@@ -1,4 +1,4 @@
-#include "Shell.h"
+#include "App/Shell.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The shortcut sheet drawn at build time: complete for the default bindings, keys
 // taken from the table, and following the table when a binding moves.
-#include "CommandRegistry.h"
-#include "KeyBindings.h"
-#include "ShortcutSheet.h"
+#include "Commands/CommandRegistry.h"
+#include "Commands/KeyBindings.h"
+#include "Commands/ShortcutSheet.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "Checkpoint.h"
 #include "Paths.h"
-#include "StartupSafety.h"
+#include "App/StartupSafety.h"
 
 #include <gtest/gtest.h>
 

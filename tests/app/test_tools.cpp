@@ -3,7 +3,7 @@
 // and the brush-outline picture.
 #include "ToolTestSupport.h"
 
-#include "Fatal.h"
+#include "App/Fatal.h"
 
 #include <GL/glew.h>
 

@@ -1,6 +1,6 @@
 // What the window layer makes of freeglut's keys and buttons: the modifier keys as
 // the program's special keys 120 to 122, the wheel buttons as signed deltas.
-#include "KeyCombos.h"
+#include "Commands/KeyCombos.h"
 #include "WindowKeys.h"
 
 #include <gtest/gtest.h>

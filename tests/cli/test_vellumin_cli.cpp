@@ -1,6 +1,6 @@
 // vellumin-cli, run for real on documents the engine writes: the JSON summary,
 // conversion between the blob formats, and clear failures with their exit codes.
-#include "ArtFile.h"
+#include "Document/ArtFile.h"
 #include "GlTestContext.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 // libjpeg reports fatal errors through a callback that must not return: ours jumps
 // back to the probe, which destroys the decompressor and closes the file. Between
 // setjmp and the jump only plain data lives in the frame (no destructors skipped).
-#include "ImageProbe.h"
+#include "Export/ImageProbe.h"
 
 #include "GfxImageCodec.h"
 
