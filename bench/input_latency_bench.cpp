@@ -97,17 +97,17 @@ void restartStroke(Canvas& c, int32_t length)
 {
     DocumentController& d = *c.controller;
     int32_t x = 0, y = 0;
-    if (d.interaction() == INTERACTION_FREEHAND) {
+    if (d.tools().interaction() == INTERACTION_FREEHAND) {
         pointerAt(c, &x, &y);
-        d.mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_UP, x, y, 0);
-        d.undo();
+        d.input().mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_UP, x, y, 0);
+        d.history().undo();
     }
     c.window.seconds += 1;
     pointerAt(c, &x, &y);
-    d.mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_DOWN, x, y, 0);
+    d.input().mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_DOWN, x, y, 0);
     for (int32_t i = 0; i < length; ++i) {
         pointerAt(c, &x, &y);
-        d.mouseMotion(x, y, 0);
+        d.input().mouseMotion(x, y, 0);
     }
     c.samplesInStroke = length;
 }
@@ -126,7 +126,7 @@ void dragToFrame(benchmark::State& state, bool render)
         }
         int32_t x = 0, y = 0;
         pointerAt(c, &x, &y);
-        d.mouseMotion(x, y, 0);
+        d.input().mouseMotion(x, y, 0);
         ++c.samplesInStroke;
         if (render) {
             gfxRenderSketch(d.canvas());

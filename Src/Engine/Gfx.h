@@ -174,8 +174,24 @@ struct GfxSketchAttributes {
     int32_t smoothingLevel = 0;
     float widthScale = 1.0f;
     GfxSketchStats stats;
-    int32_t undoKind = 0;
+    int32_t undoKind = 0;  // a GfxHistoryKind
     int32_t redoKind = 0;
+};
+
+// What undoKind and redoKind report of the entry that Undo or Redo would take next.
+enum GfxHistoryKind : int32_t {
+    GFX_HISTORY_NOTHING = 0,
+    // 1 to 7: an element (GfxElementKind + 1, the element's record type).
+    GFX_HISTORY_IMAGE = 7,
+    GFX_HISTORY_LAYER_ADDED = 8,
+    GFX_HISTORY_LAYER_DELETED = 9,
+    GFX_HISTORY_LAYER_CLEARED = 10,
+    GFX_HISTORY_CANVAS_CLEARED = 11,
+    GFX_HISTORY_LAYERS_MERGED = 12,
+    GFX_HISTORY_LAYER_TRANSFORMED = 13,
+    GFX_HISTORY_REGION_CUT = 14,
+    GFX_HISTORY_PASTED = 15,
+    GFX_HISTORY_LAYER_MOVED = 16,
 };
 
 // GfxLayerAttributes bits.

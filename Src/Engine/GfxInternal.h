@@ -79,13 +79,7 @@ enum GfxRecordType : int32_t {
     GFX_RECORD_ERASE = 54,
 };
 
-// History entry kinds besides the record types above.
-enum GfxHistoryKind : int32_t {
-    GFX_HISTORY_LAYER_ADDED = 8,
-    GFX_HISTORY_LAYER_DELETED = 9,
-    GFX_HISTORY_CANVAS_CLEARED = 11,
-    GFX_HISTORY_LAYER_MOVED = 16,
-};
+// History entry kinds besides the record types above: GfxHistoryKind (Gfx.h).
 
 inline bool gfxIsElementType(int32_t type) { return type >= GFX_RECORD_FREEHAND && type <= GFX_RECORD_IMAGE; }
 inline bool gfxIsStrokeType(int32_t type) { return type >= GFX_RECORD_FREEHAND && type <= GFX_RECORD_ELLIPSE; }

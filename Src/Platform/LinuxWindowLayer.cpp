@@ -43,6 +43,10 @@ using WireToEventProc = Bool (*)(Display*, XEvent*, void*);
 WireToEventProc XESetWireToEvent(Display* display, int eventType, WireToEventProc proc);
 }
 
+// modifierState() hands freeglut's bits on as they are.
+static_assert(WINDOW_MODIFIER_SHIFT == GLUT_ACTIVE_SHIFT && WINDOW_MODIFIER_CTRL == GLUT_ACTIVE_CTRL &&
+              WINDOW_MODIFIER_ALT == GLUT_ACTIVE_ALT);
+
 namespace {
 
 struct LinuxState {
@@ -389,7 +393,7 @@ void startMenuStrip()
         const int eventModifiers = state.eventModifiers;
         state.eventModifiers = -1;
         auto* layer = windowLayer();
-        const bool altHeld = layer && (layer->modifierState() & GLUT_ACTIVE_ALT) != 0;
+        const bool altHeld = layer && (layer->modifierState() & WINDOW_MODIFIER_ALT) != 0;
         state.eventModifiers = eventModifiers;
         if (!altHeld && state.events.specialUp) state.events.specialUp(WINDOW_KEY_ALT, 0, 0);
     };
@@ -724,7 +728,7 @@ void LinuxWindowLayer::openWebAddress(const std::string& address)
                MessageIcon::Warning, false, false);
 }
 
-void LinuxWindowLayer::setCursor(SystemCursor shape)
+void LinuxWindowLayer::setCursor(CursorKind shape)
 {
     state.shownCursor = shape;
     if (!state.display || !state.xWindow || state.overStrip) return;
@@ -755,9 +759,9 @@ int32_t LinuxWindowLayer::modifierState() const
     unsigned int mask = 0;
     XQueryPointer(state.display, state.xWindow, &root, &child, &rootX, &rootY, &x, &y, &mask);
     int32_t modifiers = 0;
-    if (mask & ShiftMask) modifiers |= GLUT_ACTIVE_SHIFT;
-    if (mask & ControlMask) modifiers |= GLUT_ACTIVE_CTRL;
-    if (mask & Mod1Mask) modifiers |= GLUT_ACTIVE_ALT;
+    if (mask & ShiftMask) modifiers |= WINDOW_MODIFIER_SHIFT;
+    if (mask & ControlMask) modifiers |= WINDOW_MODIFIER_CTRL;
+    if (mask & Mod1Mask) modifiers |= WINDOW_MODIFIER_ALT;
     return modifiers;
 }
 

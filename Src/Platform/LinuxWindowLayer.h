@@ -48,7 +48,7 @@ public:
     void showPopupMenu(const MenuBar& menus, int32_t x, int32_t y) override;
     void setWindowOpacity(bool enabled, float opacity) override;
 
-    void setCursor(SystemCursor shape) override;
+    void setCursor(CursorKind shape) override;
     void setBrushOutlineCursor(const CursorImage& image) override;
 
     int32_t modifierState() const override;

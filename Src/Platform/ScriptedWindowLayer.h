@@ -24,7 +24,7 @@ public:
         MessageIcon icon = MessageIcon::NoIcon;
         bool yesNo = false;
         bool cancel = false;
-        SystemCursor cursorWhileShown = SystemCursor::Arrow;
+        CursorKind cursorWhileShown = CursorKind::Arrow;
     };
     struct ShownFileDialog {
         bool save = false;
@@ -61,8 +61,8 @@ public:
     bool windowOpacityEnabled = false;
     float windowOpacity = 1.0f;
     std::vector<ShownFileDialog> fileDialogs;
-    std::vector<SystemCursor> cursorHistory;
-    SystemCursor cursor = SystemCursor::Arrow;
+    std::vector<CursorKind> cursorHistory;
+    CursorKind cursor = CursorKind::Arrow;
     int32_t width = 800;
     int32_t height = 600;
     WindowRect screen{0, 0, 1920, 1080};
@@ -119,7 +119,7 @@ public:
         windowOpacity = enabled ? opacity : 1.0f;
     }
 
-    void setCursor(SystemCursor shape) override { cursor = shape; cursorHistory.push_back(shape); }
+    void setCursor(CursorKind shape) override { cursor = shape; cursorHistory.push_back(shape); }
     void setBrushOutlineCursor(const CursorImage& image) override { brushOutlines.push_back(image); }
 
     // Input state the test holds: GLUT_ACTIVE_* bits and the clock in seconds.

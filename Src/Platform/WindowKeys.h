@@ -13,7 +13,13 @@
 #include <cstdint>
 
 inline constexpr int32_t WINDOW_KEY_F1 = 1;
+inline constexpr int32_t WINDOW_KEY_F2 = 2;
 inline constexpr int32_t WINDOW_KEY_F3 = 3;
+inline constexpr int32_t WINDOW_KEY_F4 = 4;
+inline constexpr int32_t WINDOW_KEY_F5 = 5;
+inline constexpr int32_t WINDOW_KEY_F6 = 6;
+inline constexpr int32_t WINDOW_KEY_F7 = 7;
+inline constexpr int32_t WINDOW_KEY_F8 = 8;
 inline constexpr int32_t WINDOW_KEY_WHEEL = 60;
 inline constexpr int32_t WINDOW_KEY_LEFT = 100;
 inline constexpr int32_t WINDOW_KEY_UP = 101;
@@ -25,6 +31,12 @@ inline constexpr int32_t WINDOW_KEY_ALT = 122;
 inline constexpr int32_t WINDOW_MENU_FIRST = 10000;
 
 inline constexpr int32_t WINDOW_WHEEL_NOTCH = 120;
+
+// Modifier bits as the window layer reports them (freeglut's GLUT_ACTIVE_SHIFT, _CTRL,
+// _ALT), with every key and button.
+inline constexpr int32_t WINDOW_MODIFIER_SHIFT = 0x1;
+inline constexpr int32_t WINDOW_MODIFIER_CTRL = 0x2;
+inline constexpr int32_t WINDOW_MODIFIER_ALT = 0x4;
 
 // Mouse buttons and their states as the mouse callback reports them (GLUT's numbers).
 inline constexpr int32_t WINDOW_BUTTON_LEFT = 0;

@@ -49,11 +49,7 @@ enum class CursorKind : int32_t {
     RotateAboveRight = 13,
     Busy = 14,
     BrushOutline = 15,
-    // Older names, kept for the callers that use them.
-    Hidden = Invisible,
-    Hand = Move,
 };
-using SystemCursor = CursorKind;
 inline constexpr int32_t CURSOR_KIND_COUNT = 16;
 
 // A cursor picture: `side` x `side` pixels, RGBA, top row first, with its hot spot.
@@ -167,7 +163,7 @@ public:
     virtual void setWindowOpacity(bool enabled, float opacity) = 0;
 
     // ---- cursors ----------------------------------------------------------------------
-    virtual void setCursor(SystemCursor shape) = 0;
+    virtual void setCursor(CursorKind shape) = 0;
     // Replaces the brush-outline cursor (kind 15) with `image`, destroying the previous
     // one; when the outline is the cursor shown, the new one shows at once.
     virtual void setBrushOutlineCursor(const CursorImage& image) = 0;

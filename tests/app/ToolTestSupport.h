@@ -54,16 +54,16 @@ protected:
     void down(float x, float y, int32_t modifiers = 0)
     {
         window_.modifiers = modifiers;
-        c().mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_DOWN, static_cast<int32_t>(x), static_cast<int32_t>(y),
+        c().input().mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_DOWN, static_cast<int32_t>(x), static_cast<int32_t>(y),
                         modifiers);
     }
     void move(float x, float y, int32_t modifiers = 0)
     {
-        c().mouseMotion(static_cast<int32_t>(x), static_cast<int32_t>(y), modifiers);
+        c().input().mouseMotion(static_cast<int32_t>(x), static_cast<int32_t>(y), modifiers);
     }
     void up(float x, float y, int32_t modifiers = 0)
     {
-        c().mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_UP, static_cast<int32_t>(x), static_cast<int32_t>(y),
+        c().input().mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_UP, static_cast<int32_t>(x), static_cast<int32_t>(y),
                         modifiers);
     }
     // A click a second after the last one (never a double click) unless `after` says.
@@ -83,14 +83,14 @@ protected:
     }
     void key(char character, int32_t modifiers = 0)
     {
-        c().keyDown(static_cast<uint8_t>(character), modifiers);
+        c().input().keyDown(static_cast<uint8_t>(character), modifiers);
     }
     void keyRelease(char character, int32_t modifiers = 0)
     {
-        c().keyUp(static_cast<uint8_t>(character), modifiers);
+        c().input().keyUp(static_cast<uint8_t>(character), modifiers);
     }
-    void special(int32_t key, int32_t modifiers = 0, int32_t x = 0) { c().specialKeyDown(key, x, 0, modifiers); }
-    void specialRelease(int32_t key, int32_t modifiers = 0) { c().specialKeyUp(key, modifiers); }
+    void special(int32_t key, int32_t modifiers = 0, int32_t x = 0) { c().input().specialKeyDown(key, x, 0, modifiers); }
+    void specialRelease(int32_t key, int32_t modifiers = 0) { c().input().specialKeyUp(key, modifiers); }
     void command(const char* name) { commandRegistry().runLine(name); }
 
     // ---- reading back ----

@@ -48,6 +48,7 @@ protected:
         c.windowState().clientHeight = kHeight;
         gfxSetViewport(c.canvas(), 0, 0, kWidth, kHeight);
         setMenuCommands(&commands_);
+        commands_.setController(&c);
         commands_.requestExit = [this] { ++exitRequests_; };
         commands_.buildMenuBar();
         // The whole command table, as start-up registers it.
@@ -293,10 +294,10 @@ TEST_F(MenuCommandsTest, RestoreAllResetsTheControllersSettings)
     // marquee, another paper colour, the cursor hidden.
     PenPreset eraser = defaultEraserPreset();
     eraser.width = 7;
-    controller().selectPreset(0x0201 + 0x0100, eraser);  // group 1: an eraser
-    controller().setPenScaleWithZoom(true);
-    controller().setTool(TOOL_PAN_CANVAS, false);
-    controller().tools().marquee.shown = true;
+    controller().tools().selectPreset(0x0201 + 0x0100, eraser);  // group 1: an eraser
+    controller().tools().setPenScaleWithZoom(true);
+    controller().tools().setTool(TOOL_PAN_CANVAS, false);
+    controller().tools().state().marquee.shown = true;
     GfxSketchAttributes changed;
     changed.flags = GFX_SKETCH_PAPER_COLOUR;
     changed.paperColour[0] = 10;
@@ -313,15 +314,15 @@ TEST_F(MenuCommandsTest, RestoreAllResetsTheControllersSettings)
                 GFX_SKETCH_LAYER_COUNT;
     gfxGetSketchAttributes(controller().canvas(), &now);
     // The default pen preset (514) in use, the default eraser (771) waiting.
-    EXPECT_EQ(controller().tools().penPresetId, DEFAULT_PEN_PRESET_ID);
-    EXPECT_EQ(controller().tools().eraserPresetId, DEFAULT_ERASER_PRESET_ID);
-    EXPECT_FLOAT_EQ(controller().tools().eraser.width, defaultEraserPreset().width);
+    EXPECT_EQ(controller().tools().state().penPresetId, DEFAULT_PEN_PRESET_ID);
+    EXPECT_EQ(controller().tools().state().eraserPresetId, DEFAULT_ERASER_PRESET_ID);
+    EXPECT_FLOAT_EQ(controller().tools().state().eraser.width, defaultEraserPreset().width);
     EXPECT_FLOAT_EQ(now.penWidth, defaultPenPreset().width);
     EXPECT_FLOAT_EQ(now.penOpacity, defaultPenPreset().opacity);
     EXPECT_EQ(now.eraseMode, 0);
-    EXPECT_FALSE(controller().penScalesWithZoom());
-    EXPECT_EQ(controller().tool(), TOOL_BRUSH);
-    EXPECT_FALSE(controller().tools().marquee.shown);
+    EXPECT_FALSE(controller().tools().penScalesWithZoom());
+    EXPECT_EQ(controller().tools().tool(), TOOL_BRUSH);
+    EXPECT_FALSE(controller().tools().state().marquee.shown);
     EXPECT_EQ(now.paperColour[0], 255);
     EXPECT_EQ(now.layerCount, 1);  // the drawing is not a setting
     EXPECT_TRUE(controller().windowState().showCursor);
@@ -489,7 +490,7 @@ TEST_F(MenuCommandsTest, TheShortcutSheetAndAboutBoxAreImageDialogsFollowedByAFr
     EXPECT_EQ(window_.imageDialogs[2].title, "About Vellumin");
     EXPECT_EQ(window_.imageDialogs[2].picture, "about/free");
     EXPECT_EQ(window_.framesDrawnNow, 3);
-    EXPECT_EQ(window_.cursor, controller().toolCursor());
+    EXPECT_EQ(window_.cursor, controller().tools().cursor());
 }
 
 TEST_F(MenuCommandsTest, CanvasInfoCountsTheStrokes)
@@ -529,7 +530,7 @@ TEST_F(MenuCommandsTest, ImageImportShortcutAsksForAnImageAndCancelChangesNothin
     EXPECT_FALSE(window_.fileDialogs[0].save);
     EXPECT_EQ(layerCount(controller().canvas()), 1);
     EXPECT_TRUE(controller().isClean());
-    EXPECT_EQ(window_.cursor, controller().toolCursor());
+    EXPECT_EQ(window_.cursor, controller().tools().cursor());
 }
 
 TEST_F(MenuCommandsTest, GeometryTestsAddTheirElementsInsideTheWindow)
@@ -544,7 +545,7 @@ TEST_F(MenuCommandsTest, GeometryTestsAddTheirElementsInsideTheWindow)
     EXPECT_FALSE(controller().isClean());
     EXPECT_EQ(layerCount(sketch), 1);
     // Each element is one undoable step.
-    controller().undo();
+    controller().history().undo();
     EXPECT_EQ(strokeCount(sketch), GEOMETRY_TEST_1_STROKES + GEOMETRY_TEST_2_LINES + GEOMETRY_TEST_3_SHAPES - 1);
     // Everything added lies inside the window.
     GfxSketchAttributes a;

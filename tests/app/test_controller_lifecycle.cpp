@@ -28,14 +28,14 @@ TEST_F(ControllerLifecycle, CreationBuildsACleanCanvasWithOneLayerAndWhitePaper)
     layer.flags = GFX_LAYER_NAME;
     gfxGetLayerAttributes(controller.canvas(), 0, &layer);
     EXPECT_STREQ(layer.name, "Layer 1");
-    EXPECT_EQ(controller.recentFileCount(), 0);
-    EXPECT_EQ(controller.recentFiles()[0], "No recent files");
-    for (int paper = 1; paper < DocumentController::kPaperCount; ++paper) {
-        ASSERT_GE(controller.paper(paper).bytes.size(), 2u) << "paper " << paper;
-        EXPECT_EQ(controller.paper(paper).bytes[0], 0xFF);
-        EXPECT_EQ(controller.paper(paper).bytes[1], 0xD8);
+    EXPECT_EQ(controller.files().recentFileCount(), 0);
+    EXPECT_EQ(controller.files().recentFiles()[0], "No recent files");
+    for (int paper = 1; paper < Papers::kPaperCount; ++paper) {
+        ASSERT_GE(controller.papers().paper(paper).bytes.size(), 2u) << "paper " << paper;
+        EXPECT_EQ(controller.papers().paper(paper).bytes[0], 0xFF);
+        EXPECT_EQ(controller.papers().paper(paper).bytes[1], 0xD8);
     }
-    EXPECT_TRUE(controller.paper(0).bytes.empty());
+    EXPECT_TRUE(controller.papers().paper(0).bytes.empty());
 }
 
 TEST_F(ControllerLifecycle, MissingOrForeignPaperWarnsOnceAndLeavesItEmpty)
@@ -56,10 +56,10 @@ TEST_F(ControllerLifecycle, MissingOrForeignPaperWarnsOnceAndLeavesItEmpty)
         EXPECT_EQ(box.caption, "Warning");
         EXPECT_EQ(box.icon, MessageIcon::Warning);
     }
-    EXPECT_TRUE(controller.paper(7).bytes.empty());
-    EXPECT_TRUE(controller.paper(12).bytes.empty());
-    EXPECT_FALSE(controller.paper(6).bytes.empty());
-    EXPECT_FALSE(controller.paper(19).bytes.empty());
+    EXPECT_TRUE(controller.papers().paper(7).bytes.empty());
+    EXPECT_TRUE(controller.papers().paper(12).bytes.empty());
+    EXPECT_FALSE(controller.papers().paper(6).bytes.empty());
+    EXPECT_FALSE(controller.papers().paper(19).bytes.empty());
 }
 
 TEST_F(ControllerLifecycle, NoOpenGlStopsWithCodeThree)
@@ -74,7 +74,7 @@ TEST_F(ControllerLifecycle, NoOpenGlStopsWithCodeThree)
 TEST_F(ControllerLifecycle, NewDocumentOnACleanCanvasAsksNothing)
 {
     DocumentController& controller = create();
-    controller.newDocument();
+    controller.files().newDocument();
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_TRUE(controller.isClean());
     GfxSketchAttributes a;
@@ -89,7 +89,7 @@ TEST_F(ControllerLifecycle, UnsavedChangesPromptCancelKeepsEverything)
     controller.markChanged();
     GfxSketch* canvas = controller.canvas();
     window_.messageAnswers = {MessageAnswer::Other};
-    controller.newDocument();
+    controller.files().newDocument();
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, "Save changes?");
     EXPECT_EQ(window_.messages[0].caption, "Save Changes");

@@ -51,26 +51,26 @@ TEST_F(DocumentFiles, SaveThenOpenGivesTheSameCanvasAndPins)
     create();
     drawStroke(100);
     drawStroke(200);
-    createPin(controller());
+    controller().pins().createPin();
     std::string file = path("two strokes.art");
-    ASSERT_TRUE(controller().saveDocument(file));
+    ASSERT_TRUE(controller().files().saveDocument(file));
     EXPECT_TRUE(controller().isClean());
-    EXPECT_EQ(controller().fileName(), file);
+    EXPECT_EQ(controller().files().fileName(), file);
 
-    controller().newDocument();
+    controller().files().newDocument();
     EXPECT_EQ(strokeCount(), 0);
-    EXPECT_TRUE(controller().pins().pins.empty());
+    EXPECT_TRUE(controller().pins().list().pins.empty());
 
     window_.messages.clear();
-    ASSERT_TRUE(controller().openDocument(file));
+    ASSERT_TRUE(controller().files().openDocument(file));
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_EQ(strokeCount(), 2);
     EXPECT_EQ(layerCount(), 1);
-    EXPECT_EQ(controller().pins().pins.size(), 1u);
+    EXPECT_EQ(controller().pins().list().pins.size(), 1u);
     EXPECT_TRUE(controller().isClean());
-    EXPECT_TRUE(controller().hasFileName());
+    EXPECT_TRUE(controller().files().hasFileName());
     EXPECT_EQ(window_.windowTitle, "Vellumin-Free - two strokes.art");
-    EXPECT_EQ(controller().recentFiles()[0], file);
+    EXPECT_EQ(controller().files().recentFiles()[0], file);
 }
 
 TEST_F(DocumentFiles, UnreadableFileWarnsAndLeavesANewCanvas)
@@ -82,7 +82,7 @@ TEST_F(DocumentFiles, UnreadableFileWarnsAndLeavesANewCanvas)
     ASSERT_NE(f, nullptr);
     std::fputs("definitely not a canvas", f);
     std::fclose(f);
-    EXPECT_FALSE(controller().openDocument(bogus));
+    EXPECT_FALSE(controller().files().openDocument(bogus));
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, "Sorry, Vellumin was unable to load the .art file");
     EXPECT_EQ(window_.messages[0].caption, "Warning");
@@ -90,8 +90,8 @@ TEST_F(DocumentFiles, UnreadableFileWarnsAndLeavesANewCanvas)
     EXPECT_EQ(strokeCount(), 0);
     EXPECT_EQ(layerCount(), 1);
     EXPECT_TRUE(controller().isClean());
-    EXPECT_FALSE(controller().hasFileName());
-    EXPECT_EQ(controller().recentFileCount(), 0);
+    EXPECT_FALSE(controller().files().hasFileName());
+    EXPECT_EQ(controller().files().recentFileCount(), 0);
     EXPECT_EQ(window_.windowTitle, "Vellumin-Free - Untitled");
 }
 
@@ -99,15 +99,15 @@ TEST_F(DocumentFiles, RecentFilesKeepOneEntryPerPathAndAtMostFive)
 {
     create();
     const char* names[] = {"a.art", "b.art", "c.art", "d.art", "e.art"};
-    for (const char* name : names) controller().addRecentFile(path(name));
-    EXPECT_EQ(controller().recentFileCount(), 5);
-    controller().addRecentFile(path("c.art"));  // again: moves to the front
-    EXPECT_EQ(controller().recentFileCount(), 5);
+    for (const char* name : names) controller().files().addRecentFile(path(name));
+    EXPECT_EQ(controller().files().recentFileCount(), 5);
+    controller().files().addRecentFile(path("c.art"));  // again: moves to the front
+    EXPECT_EQ(controller().files().recentFileCount(), 5);
     const char* afterRepeat[] = {"c.art", "e.art", "d.art", "b.art", "a.art"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(controller().recentFiles()[i], path(afterRepeat[i]));
-    controller().addRecentFile(path("f.art"));  // a sixth: the oldest falls off
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(controller().files().recentFiles()[i], path(afterRepeat[i]));
+    controller().files().addRecentFile(path("f.art"));  // a sixth: the oldest falls off
     const char* afterSixth[] = {"f.art", "c.art", "e.art", "d.art", "b.art"};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(controller().recentFiles()[i], path(afterSixth[i]));
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(controller().files().recentFiles()[i], path(afterSixth[i]));
 }
 
 TEST_F(DocumentFiles, SaveOnAnUntitledCanvasAsksForAPathAndCancelChangesNothing)
@@ -115,21 +115,21 @@ TEST_F(DocumentFiles, SaveOnAnUntitledCanvasAsksForAPathAndCancelChangesNothing)
     create();
     drawStroke(100);
     window_.fileAnswers = {""};
-    controller().saveCommand();
+    controller().files().saveCommand();
     ASSERT_EQ(window_.fileDialogs.size(), 1u);
     EXPECT_EQ(window_.fileDialogs[0].request.title, "Save Canvas As");
     EXPECT_EQ(window_.fileDialogs[0].request.filter, "Vellumin Art Files (*.art)");
     EXPECT_EQ(window_.fileDialogs[0].request.defaultExtension, "art");
     EXPECT_FALSE(controller().isClean());
-    EXPECT_FALSE(controller().hasFileName());
+    EXPECT_FALSE(controller().files().hasFileName());
 }
 
 TEST_F(DocumentFiles, NewOpenAndExitOnACleanCanvasAskNothing)
 {
     create();
-    controller().newDocument();
+    controller().files().newDocument();
     window_.fileAnswers = {""};
-    controller().openDocumentCommand();
+    controller().files().openDocumentCommand();
     EXPECT_TRUE(window_.messages.empty());
     ASSERT_EQ(window_.fileDialogs.size(), 1u);
     EXPECT_EQ(window_.fileDialogs[0].request.title, "Open Canvas");
@@ -141,7 +141,7 @@ TEST_F(DocumentFiles, AFileChangedSinceTheLastSaveAsksBeforeOverwriting)
     create();
     drawStroke(100);
     std::string file = path("shared.art");
-    ASSERT_TRUE(controller().saveDocument(file));
+    ASSERT_TRUE(controller().files().saveDocument(file));
     struct stat before {};
     ASSERT_EQ(stat(file.c_str(), &before), 0);
     // Someone else writes the file a minute later.
@@ -149,7 +149,7 @@ TEST_F(DocumentFiles, AFileChangedSinceTheLastSaveAsksBeforeOverwriting)
     ASSERT_EQ(utime(file.c_str(), &later), 0);
     drawStroke(200);
     window_.messageAnswers = {MessageAnswer::No};
-    EXPECT_FALSE(controller().saveDocument(file));
+    EXPECT_FALSE(controller().files().saveDocument(file));
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, "This file has changed since last save. Do you want to override it?");
     EXPECT_EQ(window_.messages[0].caption, "Warning");
@@ -159,7 +159,7 @@ TEST_F(DocumentFiles, AFileChangedSinceTheLastSaveAsksBeforeOverwriting)
     EXPECT_FALSE(controller().isClean());
 
     window_.messageAnswers = {MessageAnswer::Yes};
-    EXPECT_TRUE(controller().saveDocument(file));
+    EXPECT_TRUE(controller().files().saveDocument(file));
     EXPECT_TRUE(controller().isClean());
 }
 
@@ -168,7 +168,7 @@ TEST_F(DocumentFiles, AFailedSaveWarnsKeepsTheWorkAndStopsNew)
     create();
     drawStroke(100);
     std::string unwritable = root_ + "/no such folder/canvas.art";
-    EXPECT_FALSE(controller().saveDocument(unwritable));
+    EXPECT_FALSE(controller().files().saveDocument(unwritable));
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, messageFor(FILE_ERR_CANNOT_OPEN));
     EXPECT_FALSE(controller().isClean());
@@ -177,7 +177,7 @@ TEST_F(DocumentFiles, AFailedSaveWarnsKeepsTheWorkAndStopsNew)
     window_.messages.clear();
     window_.messageAnswers = {MessageAnswer::Yes};
     window_.fileAnswers = {unwritable};
-    controller().newDocument();
+    controller().files().newDocument();
     EXPECT_EQ(strokeCount(), 1);
     EXPECT_FALSE(controller().isClean());
 }

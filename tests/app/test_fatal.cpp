@@ -21,20 +21,20 @@ TEST_F(FatalTest, WithoutControllerShowsTheMessageAndExitsZero)
     EXPECT_EQ(box.icon, MessageIcon::Warning);
     EXPECT_FALSE(box.yesNo);
     EXPECT_EQ(box.text, "Exiting due to an unexpected error. Code: 42.\n");
-    EXPECT_EQ(box.cursorWhileShown, SystemCursor::Arrow);
+    EXPECT_EQ(box.cursorWhileShown, CursorKind::Arrow);
 }
 
 TEST_F(FatalTest, CleanCanvasOnlyTellsAndExits)
 {
     DocumentController& controller = create();
     window_.messages.clear();
-    window_.setCursor(controller.toolCursor());
+    window_.setCursor(controller.tools().cursor());
     EXPECT_THROW(fatal(&controller, GFX_ERR_INTERNAL), ScriptedExit);
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_TRUE(window_.messages[0].owned);
     EXPECT_EQ(window_.messages[0].text, messageFor(GFX_ERR_INTERNAL));
-    EXPECT_EQ(window_.messages[0].cursorWhileShown, SystemCursor::Arrow);
-    EXPECT_EQ(window_.cursor, controller.toolCursor());
+    EXPECT_EQ(window_.messages[0].cursorWhileShown, CursorKind::Arrow);
+    EXPECT_EQ(window_.cursor, controller.tools().cursor());
     EXPECT_TRUE(window_.fileDialogs.empty());
 }
 
@@ -92,26 +92,26 @@ TEST_F(FatalTest, UnsavedCanvasAnsweredNoAsksForNoPath)
 TEST_F(FatalTest, ShowMessageKindsAndAnswers)
 {
     struct Case {
-        int32_t kind;
+        MessageKind kind;
         MessageIcon icon;
         bool yesNo, cancel;
     };
-    const Case cases[] = {{MESSAGE_PLAIN, MessageIcon::NoIcon, false, false},
-                          {MESSAGE_WARNING, MessageIcon::Warning, false, false},
-                          {MESSAGE_QUESTION, MessageIcon::Question, true, false},
-                          {MESSAGE_YES_NO_CANCEL, MessageIcon::Warning, true, true}};
+    const Case cases[] = {{MessageKind::Plain, MessageIcon::NoIcon, false, false},
+                          {MessageKind::Warning, MessageIcon::Warning, false, false},
+                          {MessageKind::Question, MessageIcon::Question, true, false},
+                          {MessageKind::WarningYesNoCancel, MessageIcon::Warning, true, true}};
     for (const Case& c : cases) {
         window_.messages.clear();
         window_.messageAnswers = {c.yesNo ? MessageAnswer::No : MessageAnswer::Ok};
-        int32_t answer = showMessage(nullptr, "text", "caption", c.kind);
+        MessageAnswer answer = showMessage(nullptr, "text", "caption", c.kind);
         ASSERT_EQ(window_.messages.size(), 1u);
         EXPECT_EQ(window_.messages[0].icon, c.icon);
         EXPECT_EQ(window_.messages[0].yesNo, c.yesNo);
         EXPECT_EQ(window_.messages[0].cancel, c.cancel);
-        EXPECT_EQ(answer, c.yesNo ? ANSWER_NO : ANSWER_OK);
+        EXPECT_EQ(answer, c.yesNo ? MessageAnswer::No : MessageAnswer::Ok);
     }
     window_.messages.clear();
-    EXPECT_EQ(showMessage(nullptr, "text", "caption", 4), ANSWER_OTHER);
+    EXPECT_EQ(showMessage(nullptr, "text", "caption", static_cast<MessageKind>(4)), MessageAnswer::Other);
     EXPECT_TRUE(window_.messages.empty());
 }
 

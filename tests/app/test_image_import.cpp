@@ -87,7 +87,7 @@ protected:
         const auto p = pixelAt(x, y);
         return p[2] > 150 && p[0] < 100;
     }
-    int32_t layers() { return layerCount(c()); }
+    int32_t layers() { return c().layers().count(); }
     int32_t undoKind() { return attributes(GFX_SKETCH_UNDO_KIND).undoKind; }
     const GfxImageRecord* lastImage()
     {
@@ -103,9 +103,9 @@ protected:
         EXPECT_EQ(layers(), 2);
         EXPECT_EQ(probe::layerNames(c()), (std::vector<std::string>{"Layer 1", "Layer 2"}));
         EXPECT_EQ(probe::sketch(c(), GFX_SKETCH_CURRENT_LAYER).currentLayer, 1);
-        EXPECT_EQ(c().tool(), TOOL_IMAGE_PLACEMENT);
+        EXPECT_EQ(c().tools().tool(), TOOL_IMAGE_PLACEMENT);
         EXPECT_FALSE(c().isClean());
-        const TransformInProgress& t = c().tools().transform;
+        const TransformInProgress& t = c().tools().state().transform;
         EXPECT_TRUE(t.active);
         EXPECT_FALSE(t.selection);
         EXPECT_EQ(t.elementKind, GFX_ELEMENT_IMAGE);
@@ -124,8 +124,8 @@ TEST_F(ImageImport, TheOpenDialogAsksForAnImageAndOnlyJpegAndPngStartAnImport)
 {
     begin();
     window_.fileAnswers = {"", root_ + "/anim.gif"};
-    importImageFromDialog(c());
-    importImageFromDialog(c());
+    c().images().importFromDialog();
+    c().images().importFromDialog();
     ASSERT_EQ(window_.fileDialogs.size(), 2u);
     EXPECT_FALSE(window_.fileDialogs[0].save);
     EXPECT_EQ(window_.fileDialogs[0].request.title, "Open Image");
@@ -138,7 +138,7 @@ TEST_F(ImageImport, TheOpenDialogAsksForAnImageAndOnlyJpegAndPngStartAnImport)
     std::string path;
     int32_t kind = IMAGE_KIND_NONE;
     window_.fileAnswers = {root_ + "/picture.JPG"};
-    ASSERT_TRUE(chooseImageFile(c(), &path, &kind));
+    ASSERT_TRUE(c().images().chooseFile(&path, &kind));
     EXPECT_EQ(path, root_ + "/picture.JPG");
     EXPECT_EQ(kind, IMAGE_KIND_JPEG);
 }
@@ -146,11 +146,11 @@ TEST_F(ImageImport, TheOpenDialogAsksForAnImageAndOnlyJpegAndPngStartAnImport)
 TEST_F(ImageImport, AJpegLandsCentredAtItsOwnSizeOnANewLayerWithThePlacementTool)
 {
     begin();
-    c().setTool(TOOL_LINE, false);
+    c().tools().setTool(TOOL_LINE, false);
     window_.fileAnswers = {file("photo.jpg", image_files::jpeg(64, 48))};
     command("menuImportImage");
     expectPlaced(64, 48);
-    EXPECT_EQ(c().tools().previousTool, TOOL_LINE);
+    EXPECT_EQ(c().tools().state().previousTool, TOOL_LINE);
     EXPECT_EQ(undoKind(), GFX_RECORD_IMAGE);
     const auto inside = pixelAt(400, 300);
     EXPECT_GT(inside[0], 150);
@@ -160,14 +160,14 @@ TEST_F(ImageImport, AJpegLandsCentredAtItsOwnSizeOnANewLayerWithThePlacementTool
     // A press on the image drags it; a press outside places it and gives the line back.
     window_.seconds += 1;
     down(400, 300);
-    EXPECT_EQ(c().interaction(), INTERACTION_SHAPE_TRANSFORM);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_SHAPE_TRANSFORM);
     move(450, 320);
     up(450, 320);
-    EXPECT_EQ(c().tools().transform.centreX, 450);
+    EXPECT_EQ(c().tools().state().transform.centreX, 450);
     click(50, 50);
-    EXPECT_FALSE(c().tools().transform.active);
+    EXPECT_FALSE(c().tools().state().transform.active);
     EXPECT_FALSE(elementOpen());
-    EXPECT_EQ(c().tool(), TOOL_LINE);
+    EXPECT_EQ(c().tools().tool(), TOOL_LINE);
     ASSERT_NE(lastImage(), nullptr);
     EXPECT_EQ(lastImage()->encoding, GFX_IMAGE_JPEG);
     EXPECT_EQ(lastImage()->centreX, 450);
@@ -178,13 +178,13 @@ TEST_F(ImageImport, AJpegLandsCentredAtItsOwnSizeOnANewLayerWithThePlacementTool
 TEST_F(ImageImport, APngIsAcceptedRecordedAsAStoredPngAndFittedInto95PercentOfTheWindow)
 {
     begin();
-    importImage(c(), file("wide.png", image_files::png(2000, 1000)), IMAGE_KIND_PNG);
+    c().images().import(file("wide.png", image_files::png(2000, 1000)), IMAGE_KIND_PNG);
     expectPlaced(760, 380);
     EXPECT_TRUE(blueAt(400, 300));
     EXPECT_TRUE(blueAt(25, 300));
     EXPECT_FALSE(blueAt(15, 300));
     EXPECT_FALSE(blueAt(400, 500));
-    c().finishInteraction();
+    c().tools().finishInteraction();
     ASSERT_NE(lastImage(), nullptr);
     EXPECT_EQ(lastImage()->encoding, GFX_IMAGE_PNG_STORED);
     EXPECT_FLOAT_EQ(lastImage()->width, 760);
@@ -193,41 +193,41 @@ TEST_F(ImageImport, APngIsAcceptedRecordedAsAStoredPngAndFittedInto95PercentOfTh
 TEST_F(ImageImport, TwentyLayersRefuseTheImportBeforeTheFileIsRead)
 {
     begin();
-    while (layers() < kMaxLayers) ASSERT_TRUE(newLayer(c()));
+    while (layers() < kMaxLayers) ASSERT_TRUE(c().layers().newLayer());
     c().markClean();
-    importImage(c(), file("photo.jpg", image_files::jpeg(16, 16)), IMAGE_KIND_JPEG);
+    c().images().import(file("photo.jpg", image_files::jpeg(16, 16)), IMAGE_KIND_JPEG);
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, kLayerLimitMessage);
     EXPECT_EQ(window_.messages[0].caption, "Warning");
     EXPECT_EQ(layers(), kMaxLayers);
     EXPECT_TRUE(c().isClean());
-    EXPECT_NE(c().tool(), TOOL_IMAGE_PLACEMENT);
+    EXPECT_NE(c().tools().tool(), TOOL_IMAGE_PLACEMENT);
 }
 
 TEST_F(ImageImport, UndoTakesTheImageAndItsLayerInOneStepAndRedoBringsBothBack)
 {
     begin();
-    importImage(c(), file("small.png", image_files::png(40, 30)), IMAGE_KIND_PNG);
+    c().images().import(file("small.png", image_files::png(40, 30)), IMAGE_KIND_PNG);
     click(700, 500);  // placed
     ASSERT_EQ(layers(), 2);
     ASSERT_TRUE(blueAt(400, 300));
 
-    c().undo();
+    c().history().undo();
     EXPECT_EQ(layers(), 1);
     EXPECT_FALSE(blueAt(400, 300));
     EXPECT_EQ(undoKind(), kHistoryLayerAdded) << "only the first layer's creation is left";
-    c().redo();
+    c().history().redo();
     EXPECT_EQ(layers(), 2);
     EXPECT_TRUE(blueAt(400, 300));
     EXPECT_EQ(undoKind(), GFX_RECORD_IMAGE);
 
     // Undo while the image is still being placed: the same single step.
-    importImage(c(), file("second.png", image_files::png(20, 20)), IMAGE_KIND_PNG);
+    c().images().import(file("second.png", image_files::png(20, 20)), IMAGE_KIND_PNG);
     ASSERT_EQ(layers(), 3);
-    c().undo();
+    c().history().undo();
     EXPECT_EQ(layers(), 2);
     EXPECT_FALSE(elementOpen());
-    EXPECT_NE(c().tool(), TOOL_IMAGE_PLACEMENT);
+    EXPECT_NE(c().tools().tool(), TOOL_IMAGE_PLACEMENT);
 }
 
 TEST_F(ImageImport, DamagedOrForeignFilesSayUnsupportedAndLeaveTheCanvasAsItWas)
@@ -267,7 +267,7 @@ TEST_F(ImageImport, DamagedOrForeignFilesSayUnsupportedAndLeaveTheCanvasAsItWas)
     };
     begin();
     probe::drawStroke(c(), 100, 100);
-    c().setTool(TOOL_LINE, false);
+    c().tools().setTool(TOOL_LINE, false);
     c().markClean();
     const int32_t undoBefore = undoKind();
     auto expectUnchanged = [&](const std::string& what) {
@@ -277,26 +277,26 @@ TEST_F(ImageImport, DamagedOrForeignFilesSayUnsupportedAndLeaveTheCanvasAsItWas)
         EXPECT_EQ(layers(), 1) << what;
         EXPECT_EQ(undoKind(), undoBefore) << what;
         EXPECT_TRUE(c().isClean()) << what;
-        EXPECT_EQ(c().tool(), TOOL_LINE) << what;
+        EXPECT_EQ(c().tools().tool(), TOOL_LINE) << what;
         EXPECT_FALSE(elementOpen()) << what;
-        EXPECT_EQ(c().layerNameCounter(), 2) << what << ": the next layer is still Layer 2";
+        EXPECT_EQ(c().layers().nameCounter(), 2) << what << ": the next layer is still Layer 2";
         window_.messages.clear();
     };
     for (const Case& test : cases) {
-        importImage(c(), file(test.name, test.bytes), test.kind);
+        c().images().import(file(test.name, test.bytes), test.kind);
         expectUnchanged(test.name);
     }
     ASSERT_EQ(::mkdir((root_ + "/folder.png").c_str(), 0700), 0);
-    importImage(c(), root_ + "/folder.png", IMAGE_KIND_PNG);
+    c().images().import(root_ + "/folder.png", IMAGE_KIND_PNG);
     expectUnchanged("a folder");
-    importImage(c(), root_ + "/missing.jpg", IMAGE_KIND_JPEG);
+    c().images().import(root_ + "/missing.jpg", IMAGE_KIND_JPEG);
     expectUnchanged("a missing file");
     ASSERT_EQ(::mkfifo((root_ + "/pipe.jpg").c_str(), 0600), 0);
-    importImage(c(), root_ + "/pipe.jpg", IMAGE_KIND_JPEG);  // would block a reader
+    c().images().import(root_ + "/pipe.jpg", IMAGE_KIND_JPEG);  // would block a reader
     expectUnchanged("a pipe");
 
     // The import works as ever afterwards.
-    importImage(c(), file("good.png", png), IMAGE_KIND_PNG);
+    c().images().import(file("good.png", png), IMAGE_KIND_PNG);
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_EQ(probe::layerNames(c()), (std::vector<std::string>{"Layer 1", "Layer 2"}));
 }
@@ -307,10 +307,10 @@ TEST_F(ImageImport, TheSizeRuleReadsOnlyTheFileSizeAndTheHeader)
     const std::vector<uint8_t> head = image_files::pngHead(20000, 20000);
     begin();
     c().markClean();
-    importImage(c(), sparseFile("exact.png", head, 140000000), IMAGE_KIND_PNG);
-    importImage(c(), sparseFile("over.png", head, 140000001), IMAGE_KIND_PNG);
+    c().images().import(sparseFile("exact.png", head, 140000000), IMAGE_KIND_PNG);
+    c().images().import(sparseFile("over.png", head, 140000001), IMAGE_KIND_PNG);
     // A JPEG whose frame claims 20000 x 20000.
-    importImage(c(), file("huge.jpg", image_files::withFrameSize(image_files::jpeg(16, 16), 20000, 20000)),
+    c().images().import(file("huge.jpg", image_files::withFrameSize(image_files::jpeg(16, 16), 20000, 20000)),
                 IMAGE_KIND_JPEG);
     std::vector<std::string> texts;
     for (const auto& message : window_.messages) texts.push_back(message.text);

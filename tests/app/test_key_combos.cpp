@@ -129,9 +129,9 @@ TEST(KeyCombos, FreeglutKeysTranslateToCombinations)
         {"Left", special(GLUT_KEY_LEFT, 0), nullptr},
         {"ctrl+Left", special(GLUT_KEY_LEFT, CTRL), nullptr},
         {"alt+F4", special(GLUT_KEY_F4, ALT), nullptr},
-        {"Shift_L", special(WINDOW_SPECIAL_SHIFT, 0), nullptr},
-        {"Control_L", special(WINDOW_SPECIAL_CTRL, 0), nullptr},
-        {"Alt_L", special(WINDOW_SPECIAL_ALT, 0), nullptr},
+        {"Shift_L", special(WINDOW_KEY_SHIFT, 0), nullptr},
+        {"Control_L", special(WINDOW_KEY_CTRL, 0), nullptr},
+        {"Alt_L", special(WINDOW_KEY_ALT, 0), nullptr},
         {"menu New", special(10001, 0), nullptr},
         {"out of range", character(300, 0), nullptr},
     };

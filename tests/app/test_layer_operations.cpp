@@ -24,13 +24,13 @@ protected:
         controller = &create();
         Shell(window_).reshape(800, 600);
         window_.messages.clear();
-        controller->layerListeners().add([this](const LayerChange& change) { changes.push_back(change); });
+        controller->layers().listeners().add([this](const LayerChange& change) { changes.push_back(change); });
     }
 
     // Adds layers until the canvas holds `count`.
     void growTo(int32_t count)
     {
-        while (probe::sketch(*controller, GFX_SKETCH_LAYER_COUNT).layerCount < count) ASSERT_TRUE(newLayer(*controller));
+        while (probe::sketch(*controller, GFX_SKETCH_LAYER_COUNT).layerCount < count) ASSERT_TRUE(controller->layers().newLayer());
     }
     void expectOneWarning(const char* text)
     {
@@ -61,7 +61,7 @@ void expectSamePicture(const probe::LayerPicture& actual, const probe::LayerPict
 TEST_F(LayerOperationsTest, TheTwentiethLayerIsAcceptedAndTheTwentyFirstRefused)
 {
     controller->markClean();
-    for (int i = 2; i <= kMaxLayers; ++i) ASSERT_TRUE(newLayer(*controller)) << "layer " << i;
+    for (int i = 2; i <= kMaxLayers; ++i) ASSERT_TRUE(controller->layers().newLayer()) << "layer " << i;
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_FALSE(controller->isClean());
     std::vector<std::string> names = layerNames(*controller);
@@ -74,12 +74,12 @@ TEST_F(LayerOperationsTest, TheTwentiethLayerIsAcceptedAndTheTwentyFirstRefused)
 
     controller->markClean();
     controller->interfaceState().layersChanged = false;
-    EXPECT_FALSE(newLayer(*controller));
+    EXPECT_FALSE(controller->layers().newLayer());
     expectOneWarning(kLayerLimitMessage);
     EXPECT_EQ(layerNames(*controller), names);
     EXPECT_TRUE(controller->isClean());
     EXPECT_FALSE(controller->interfaceState().layersChanged);
-    EXPECT_EQ(controller->layerNameCounter(), 21);  // a refused layer takes no number
+    EXPECT_EQ(controller->layers().nameCounter(), 21);  // a refused layer takes no number
     EXPECT_EQ(changes.size(), 19u);
 }
 
@@ -88,27 +88,27 @@ TEST_F(LayerOperationsTest, DefaultNamesCountOnAcrossDeletionsAndStartAgainAfter
     growTo(3);
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 1", "Layer 2", "Layer 3"}));
     probe::selectLayer(*controller, 1);
-    deleteLayer(*controller);
+    controller->layers().deleteLayer();
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 1", "Layer 3"}));
-    ASSERT_TRUE(newLayer(*controller));
+    ASSERT_TRUE(controller->layers().newLayer());
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 1", "Layer 4", "Layer 3"}));
-    EXPECT_EQ(controller->layersAdded(), 4);
+    EXPECT_EQ(controller->layers().added(), 4);
 
     window_.messageAnswers = {MessageAnswer::No};  // "Save changes?"
-    controller->newDocument();
+    controller->files().newDocument();
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 1"}));
-    ASSERT_TRUE(newLayer(*controller));
+    ASSERT_TRUE(controller->layers().newLayer());
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 1", "Layer 2"}));
 }
 
 TEST_F(LayerOperationsTest, DeletingTheOnlyLayerLeavesOneEmptyLayerWithItsName)
 {
-    renameLayer(*controller, "Sky");
+    controller->layers().renameLayer("Sky");
     probe::drawStroke(*controller, 100, 100);
     ASSERT_EQ(picture(*controller).strokes, 1);
     controller->markClean();
 
-    deleteLayer(*controller);
+    controller->layers().deleteLayer();
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Sky"}));
     EXPECT_EQ(picture(*controller).strokes, 0);
     EXPECT_EQ(picture(*controller).current, 0);
@@ -125,7 +125,7 @@ TEST_F(LayerOperationsTest, DeletingRemovesTheCurrentLayerAndReportsItsPosition)
 {
     growTo(3);
     probe::selectLayer(*controller, 2);
-    deleteLayer(*controller);
+    controller->layers().deleteLayer();
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 1", "Layer 2"}));
     EXPECT_EQ(picture(*controller).current, 1);
     ASSERT_FALSE(changes.empty());
@@ -142,21 +142,21 @@ TEST_F(LayerOperationsTest, MovesSwapNeighboursAndDoNothingPastTheEnds)
     struct Case {
         const char* name;
         int32_t start;
-        void (*move)(DocumentController&);
+        void (LayerOperations::*move)();
         std::vector<std::string> names;  // afterwards, bottom up
         int32_t current;
         bool changed;
     };
     const std::vector<Case> cases = {
-        {"top up", 2, moveLayerUp, {"Layer 1", "Layer 2", "Layer 3"}, 2, false},
-        {"bottom down", 0, moveLayerDown, {"Layer 1", "Layer 2", "Layer 3"}, 0, false},
-        {"middle up", 1, moveLayerUp, {"Layer 1", "Layer 3", "Layer 2"}, 2, true},
-        {"middle down", 1, moveLayerDown, {"Layer 2", "Layer 1", "Layer 3"}, 0, true},
+        {"top up", 2, &LayerOperations::moveLayerUp, {"Layer 1", "Layer 2", "Layer 3"}, 2, false},
+        {"bottom down", 0, &LayerOperations::moveLayerDown, {"Layer 1", "Layer 2", "Layer 3"}, 0, false},
+        {"middle up", 1, &LayerOperations::moveLayerUp, {"Layer 1", "Layer 3", "Layer 2"}, 2, true},
+        {"middle down", 1, &LayerOperations::moveLayerDown, {"Layer 2", "Layer 1", "Layer 3"}, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window_.messageAnswers = {MessageAnswer::No};
-        controller->newDocument();
+        controller->files().newDocument();
         growTo(3);
         probe::selectLayer(*controller, c.start);
         controller->markClean();
@@ -164,7 +164,7 @@ TEST_F(LayerOperationsTest, MovesSwapNeighboursAndDoNothingPastTheEnds)
         changes.clear();
         const int32_t undoBefore = undoKind();
 
-        c.move(*controller);
+        (controller->layers().*c.move)();
         EXPECT_EQ(layerNames(*controller), c.names);
         EXPECT_EQ(picture(*controller).current, c.current);
         EXPECT_EQ(controller->isClean(), !c.changed);
@@ -188,10 +188,10 @@ TEST_F(LayerOperationsTest, MovesSwapNeighboursAndDoNothingPastTheEnds)
 TEST_F(LayerOperationsTest, MergeDownJoinsTheCurrentLayerIntoTheOneBelow)
 {
     probe::drawStroke(*controller, 100, 100);
-    ASSERT_TRUE(newLayer(*controller));
+    ASSERT_TRUE(controller->layers().newLayer());
     probe::drawStroke(*controller, 300, 200);
     changes.clear();
-    mergeLayerDown(*controller);
+    controller->layers().mergeLayerDown();
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 1"}));
     EXPECT_EQ(picture(*controller).strokes, 2);
     EXPECT_EQ(picture(*controller).current, 0);
@@ -201,7 +201,7 @@ TEST_F(LayerOperationsTest, MergeDownJoinsTheCurrentLayerIntoTheOneBelow)
 
     // The bottom layer has nothing to merge into: nothing happens, nothing is marked.
     controller->markClean();
-    mergeLayerDown(*controller);
+    controller->layers().mergeLayerDown();
     EXPECT_TRUE(controller->isClean());
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_TRUE(window_.messages.empty());
@@ -222,15 +222,15 @@ TEST_F(LayerOperationsTest, FlipsMirrorTheLayerAboutTheWindowCentre)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.axis == FlipAxis::Horizontal ? "horizontal" : "vertical");
         window_.messageAnswers = {MessageAnswer::No};
-        controller->newDocument();
+        controller->files().newDocument();
         probe::drawStroke(*controller, 100, 150);
-        ASSERT_TRUE(newLayer(*controller));
+        ASSERT_TRUE(controller->layers().newLayer());
         probe::drawStroke(*controller, 100, 150);
         controller->markClean();
         controller->interfaceState().layersChanged = false;
         window_.messages.clear();
 
-        flipLayer(*controller, c.axis);
+        controller->layers().flipLayer(c.axis);
         EXPECT_TRUE(window_.messages.empty());
         EXPECT_FALSE(controller->isClean());
         EXPECT_TRUE(controller->interfaceState().layersChanged);
@@ -250,14 +250,14 @@ TEST_F(LayerOperationsTest, AHiddenCurrentLayerRefusesEveryContentChange)
         std::function<void(DocumentController&)> operation;
     };
     const Case cases[] = {
-        {"flip horizontally", [](DocumentController& c) { flipLayer(c, FlipAxis::Horizontal); }},
-        {"flip vertically", [](DocumentController& c) { flipLayer(c, FlipAxis::Vertical); }},
-        {"clear", [](DocumentController& c) { clearLayer(c); }},
-        {"merge down", [](DocumentController& c) { mergeLayerDown(c); }},
-        {"opacity", [](DocumentController& c) { EXPECT_EQ(setLayerOpacity(c, 0.25f), LAYER_OPACITY_REFUSED); }},
+        {"flip horizontally", [](DocumentController& c) { c.layers().flipLayer(FlipAxis::Horizontal); }},
+        {"flip vertically", [](DocumentController& c) { c.layers().flipLayer(FlipAxis::Vertical); }},
+        {"clear", [](DocumentController& c) { c.layers().clearLayer(); }},
+        {"merge down", [](DocumentController& c) { c.layers().mergeLayerDown(); }},
+        {"opacity", [](DocumentController& c) { EXPECT_EQ(c.layers().setOpacity(0.25f), LAYER_OPACITY_REFUSED); }},
     };
     probe::drawStroke(*controller, 100, 100);
-    ASSERT_TRUE(newLayer(*controller));
+    ASSERT_TRUE(controller->layers().newLayer());
     probe::drawStroke(*controller, 300, 300);
     probe::setVisible(*controller, 1, false);
     for (const Case& c : cases) {
@@ -290,7 +290,7 @@ TEST_F(LayerOperationsTest, OpacityIsSetWithinZeroToOne)
     } cases[] = {{0.4f, 0.4f}, {1.5f, 1.0f}, {-2.0f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), 0.0f}};
     for (const auto& c : cases) {
         controller->markClean();
-        EXPECT_EQ(setLayerOpacity(*controller, c.value), LAYER_OPACITY_DONE);
+        EXPECT_EQ(controller->layers().setOpacity(c.value), LAYER_OPACITY_DONE);
         EXPECT_FLOAT_EQ(probe::layer(*controller, 0).opacity, c.stored) << c.value;
         EXPECT_FALSE(controller->isClean());
     }
@@ -299,13 +299,13 @@ TEST_F(LayerOperationsTest, OpacityIsSetWithinZeroToOne)
 TEST_F(LayerOperationsTest, RenameKeepsWholeCharactersWithinTheEnginesLimit)
 {
     controller->markClean();
-    renameLayer(*controller, "Inks");
+    controller->layers().renameLayer("Inks");
     EXPECT_STREQ(probe::layer(*controller, 0).name, "Inks");
     EXPECT_FALSE(controller->isClean());
 
     std::string accented;
     for (int i = 0; i < 200; ++i) accented += "\xC3\xA9";  // 400 bytes of two-byte characters
-    renameLayer(*controller, "x" + accented);
+    controller->layers().renameLayer("x" + accented);
     const std::string stored = probe::layer(*controller, 0).name;
     EXPECT_EQ(stored.size(), 255u);  // "x" and 127 whole characters
     EXPECT_EQ(stored, "x" + accented.substr(0, 254));
@@ -322,24 +322,24 @@ TEST_F(LayerOperationsTest, UndoAndRedoOfEachOperationGiveBackWhatTheUserSaw)
         std::function<void(DocumentController&)> operation;
     };
     const Case cases[] = {
-        {"new layer", [](DocumentController& c) { newLayer(c); }},
-        {"delete layer", [](DocumentController& c) { deleteLayer(c); }},
+        {"new layer", [](DocumentController& c) { c.layers().newLayer(); }},
+        {"delete layer", [](DocumentController& c) { c.layers().deleteLayer(); }},
         {"delete the only layer", [](DocumentController& c) {
-             deleteLayer(c);
-             deleteLayer(c);
+             c.layers().deleteLayer();
+             c.layers().deleteLayer();
          }},
-        {"clear layer", [](DocumentController& c) { clearLayer(c); }},
-        {"move down", [](DocumentController& c) { moveLayerDown(c); }},
-        {"merge down", [](DocumentController& c) { mergeLayerDown(c); }},
-        {"flip horizontally", [](DocumentController& c) { flipLayer(c, FlipAxis::Horizontal); }},
-        {"flip vertically", [](DocumentController& c) { flipLayer(c, FlipAxis::Vertical); }},
+        {"clear layer", [](DocumentController& c) { c.layers().clearLayer(); }},
+        {"move down", [](DocumentController& c) { c.layers().moveLayerDown(); }},
+        {"merge down", [](DocumentController& c) { c.layers().mergeLayerDown(); }},
+        {"flip horizontally", [](DocumentController& c) { c.layers().flipLayer(FlipAxis::Horizontal); }},
+        {"flip vertically", [](DocumentController& c) { c.layers().flipLayer(FlipAxis::Vertical); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         window_.messageAnswers = {MessageAnswer::No};
-        controller->newDocument();
+        controller->files().newDocument();
         probe::drawStroke(*controller, 100, 100);
-        ASSERT_TRUE(newLayer(*controller));
+        ASSERT_TRUE(controller->layers().newLayer());
         probe::drawStroke(*controller, 300, 250);
         const probe::LayerPicture before = picture(*controller);
 
@@ -370,13 +370,13 @@ TEST_F(LayerOperationsTest, AnEngineErrorStopsTheProgram)
         std::function<void(DocumentController&)> operation;
     };
     const Case cases[] = {
-        {"new layer", [](DocumentController& c) { newLayer(c); }},
-        {"delete layer", [](DocumentController& c) { deleteLayer(c); }},
-        {"move down", [](DocumentController& c) { moveLayerDown(c); }},
-        {"merge down", [](DocumentController& c) { mergeLayerDown(c); }},
-        {"flip", [](DocumentController& c) { flipLayer(c, FlipAxis::Horizontal); }},
+        {"new layer", [](DocumentController& c) { c.layers().newLayer(); }},
+        {"delete layer", [](DocumentController& c) { c.layers().deleteLayer(); }},
+        {"move down", [](DocumentController& c) { c.layers().moveLayerDown(); }},
+        {"merge down", [](DocumentController& c) { c.layers().mergeLayerDown(); }},
+        {"flip", [](DocumentController& c) { c.layers().flipLayer(FlipAxis::Horizontal); }},
     };
-    ASSERT_TRUE(newLayer(*controller));
+    ASSERT_TRUE(controller->layers().newLayer());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // A stroke left open behind the controller's back: the engine refuses every change.
@@ -406,12 +406,12 @@ TEST_F(LayerOperationsTest, MenuCommandsAndIdentifiersRunTheOperations)
     registry.runLine("menuMoveLayerDown");
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 2", "Layer 1"}));
 
-    EXPECT_TRUE(runLayerMenuItem(*controller, 10040));
+    EXPECT_TRUE(controller->layers().runMenuItem(10040));
     EXPECT_EQ(layerNames(*controller).size(), 3u);
-    EXPECT_TRUE(runLayerMenuItem(*controller, 10041));
+    EXPECT_TRUE(controller->layers().runMenuItem(10041));
     EXPECT_EQ(layerNames(*controller).size(), 2u);
-    EXPECT_FALSE(runLayerMenuItem(*controller, 10047));
-    EXPECT_FALSE(runLayerMenuItem(*controller, 10039));
+    EXPECT_FALSE(controller->layers().runMenuItem(10047));
+    EXPECT_FALSE(controller->layers().runMenuItem(10039));
 
     // Without a controller the commands do nothing.
     setTheController(nullptr);

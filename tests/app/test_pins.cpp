@@ -24,11 +24,11 @@ protected:
         controller = &create();
         resize(800, 600);
         window_.messages.clear();
-        controller->pins().listeners.add(
+        controller->pins().list().listeners.add(
             [this](PinNotice notice, int32_t index) { notices.emplace_back(notice, index); });
     }
     void resize(int32_t width, int32_t height) { Shell(window_).reshape(width, height); }
-    PinList& pins() { return controller->pins(); }
+    PinList& pins() { return controller->pins().list(); }
     std::vector<std::string> names()
     {
         std::vector<std::string> result;
@@ -40,7 +40,7 @@ protected:
     {
         for (int i = 0; i < count; ++i) {
             probe::pan(*controller, 50, 20);
-            createPin(*controller);
+            controller->pins().createPin();
         }
     }
     // The view at pin `index`, as the user saw it when pinning (the window unchanged).
@@ -74,7 +74,7 @@ TEST_F(PinsTest, APinKeepsTheViewAndBecomesCurrent)
     probe::rotate(*controller, 30, 400, 300);
     const Matrix before = probe::view(*controller);
     controller->markClean();
-    createPin(*controller);
+    controller->pins().createPin();
     ASSERT_EQ(pins().pins.size(), 1u);
     EXPECT_EQ(pins().pins[0].name, "Pin 1");
     EXPECT_EQ(pins().current, 0);
@@ -88,14 +88,14 @@ TEST_F(PinsTest, APinKeepsTheViewAndBecomesCurrent)
 
 TEST_F(PinsTest, TheNinetyNinthPinIsAcceptedAndTheHundredthRefused)
 {
-    for (int i = 0; i < kMaxPins; ++i) createPin(*controller);
+    for (int i = 0; i < kMaxPins; ++i) controller->pins().createPin();
     EXPECT_TRUE(window_.messages.empty());
     ASSERT_EQ(pins().pins.size(), 99u);
     EXPECT_EQ(pins().pins.back().name, "Pin 99");
 
     controller->markClean();
     notices.clear();
-    createPin(*controller);
+    controller->pins().createPin();
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, "The number of available pins has been exceeded");
     EXPECT_EQ(window_.messages[0].caption, "Warning");
@@ -110,17 +110,17 @@ TEST_F(PinsTest, PinsAreNumberedFromOneAgainAfterNewAndOpen)
 {
     pinViews(3);
     window_.messageAnswers = {MessageAnswer::No};  // "Save changes?"
-    controller->newDocument();
+    controller->files().newDocument();
     EXPECT_TRUE(pins().pins.empty());
     EXPECT_EQ(pins().current, -1);
-    createPin(*controller);
+    controller->pins().createPin();
     EXPECT_EQ(names(), (std::vector<std::string>{"Pin 1"}));
 
     // Opening resets the list and loads the document's pins (none here).
     pinViews(2);
-    resetPins(*controller);
-    loadPinFileRecords(*controller, {});
-    createPin(*controller);
+    controller->pins().reset();
+    controller->pins().loadFileRecords({});
+    controller->pins().createPin();
     EXPECT_EQ(names(), (std::vector<std::string>{"Pin 1"}));
 }
 
@@ -128,7 +128,7 @@ TEST_F(PinsTest, ResetTellsTheListenersEveryPinFromTheLastAndNoCurrentPin)
 {
     pinViews(3);
     notices.clear();
-    resetPins(*controller);
+    controller->pins().reset();
     EXPECT_EQ(notices, (std::vector<std::pair<PinNotice, int32_t>>{
                            {PinNotice::Current, -1}, {PinNotice::Removed, 2}, {PinNotice::Removed, 1}, {PinNotice::Removed, 0}}));
     EXPECT_EQ(pins().nextNumber, 1);
@@ -144,35 +144,35 @@ TEST_F(PinsTest, NavigationFollowsTheRulesAtEveryEnd)
         const char* name;
         int pinCount;
         int32_t start;
-        void (*go)(DocumentController&);
+        void (Pins::*go)();
         int32_t expected;
     };
     const Case cases[] = {
-        {"next from none", 3, -1, gotoNextPin, 0},
-        {"next", 3, 0, gotoNextPin, 1},
-        {"next at the last", 3, 2, gotoNextPin, 2},
-        {"previous from none", 3, -1, gotoPreviousPin, 2},
-        {"previous", 3, 2, gotoPreviousPin, 1},
-        {"previous at the first", 3, 0, gotoPreviousPin, 0},
-        {"last", 3, 0, gotoLastPin, 2},
-        {"first", 3, 2, gotoFirstPin, 0},
-        {"next with no pins", 0, -1, gotoNextPin, -1},
-        {"previous with no pins", 0, -1, gotoPreviousPin, -1},
-        {"last with no pins", 0, -1, gotoLastPin, -1},
-        {"first with no pins", 0, -1, gotoFirstPin, -1},
+        {"next from none", 3, -1, &Pins::gotoNextPin, 0},
+        {"next", 3, 0, &Pins::gotoNextPin, 1},
+        {"next at the last", 3, 2, &Pins::gotoNextPin, 2},
+        {"previous from none", 3, -1, &Pins::gotoPreviousPin, 2},
+        {"previous", 3, 2, &Pins::gotoPreviousPin, 1},
+        {"previous at the first", 3, 0, &Pins::gotoPreviousPin, 0},
+        {"last", 3, 0, &Pins::gotoLastPin, 2},
+        {"first", 3, 2, &Pins::gotoFirstPin, 0},
+        {"next with no pins", 0, -1, &Pins::gotoNextPin, -1},
+        {"previous with no pins", 0, -1, &Pins::gotoPreviousPin, -1},
+        {"last with no pins", 0, -1, &Pins::gotoLastPin, -1},
+        {"first with no pins", 0, -1, &Pins::gotoFirstPin, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetPins(*controller);
+        controller->pins().reset();
         gfxResetView(controller->canvas());
         pinViews(c.pinCount);
-        if (c.start < 0) clearCurrentPin(*controller);
-        else ASSERT_TRUE(gotoPin(*controller, c.start));
+        if (c.start < 0) controller->pins().clearCurrentPin();
+        else ASSERT_TRUE(controller->pins().gotoPin(c.start));
         probe::pan(*controller, -500, 70);  // move away without telling the pins
         const Matrix away = probe::view(*controller);
         notices.clear();
 
-        c.go(*controller);
+        (controller->pins().*c.go)();
         EXPECT_EQ(pins().current, c.expected);
         ASSERT_FALSE(notices.empty());
         EXPECT_EQ(notices.back(), std::make_pair(PinNotice::Current, c.expected));
@@ -206,15 +206,15 @@ TEST_F(PinsTest, AMirroredPinReturnsToTheSameMirroredView)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetPins(*controller);
+        controller->pins().reset();
         gfxResetView(controller->canvas());
         c.shape(*controller);
         const Matrix mirrored = probe::view(*controller);
-        createPin(*controller);
+        controller->pins().createPin();
         gfxResetView(controller->canvas());
         probe::pan(*controller, 33, -12);
 
-        ASSERT_TRUE(gotoPin(*controller, 0));
+        ASSERT_TRUE(controller->pins().gotoPin(0));
         ASSERT_EQ(gfxGetLastError(controller->engine()), GFX_OK);
         expectSameView(probe::view(*controller), mirrored, c.name);
     }
@@ -227,8 +227,8 @@ TEST_F(PinsTest, AMirrorTurnedByExactlyAQuarterIsStillAMirror)
     const float view[16] = {0, -1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, -100, 50, 0, 1};
     std::copy(std::begin(view), std::end(view), record.view);
     record.name = "Quarter";
-    loadPinFileRecords(*controller, {record});
-    ASSERT_TRUE(gotoPin(*controller, 0));
+    controller->pins().loadFileRecords({record});
+    ASSERT_TRUE(controller->pins().gotoPin(0));
     Matrix expected;
     std::copy(std::begin(view), std::end(view), expected.begin());
     expected[12] += 400;
@@ -243,7 +243,7 @@ TEST_F(PinsTest, ResizingBetweenPinningAndReturningKeepsThePinnedPointInTheCentr
     probe::pan(*controller, 60, -25);
     const Matrix pinned = probe::view(*controller);
     const auto centrePoint = probe::unapply(pinned, 400, 300);  // the canvas point in the window centre
-    createPin(*controller);
+    controller->pins().createPin();
 
     const struct {
         int32_t width, height;
@@ -252,7 +252,7 @@ TEST_F(PinsTest, ResizingBetweenPinningAndReturningKeepsThePinnedPointInTheCentr
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
         resize(size.width, size.height);
         probe::pan(*controller, -300, 200);
-        ASSERT_TRUE(gotoPin(*controller, 0));
+        ASSERT_TRUE(controller->pins().gotoPin(0));
         const Matrix back = probe::view(*controller);
         const auto onScreen = probe::apply(back, centrePoint[0], centrePoint[1]);
         EXPECT_NEAR(onScreen[0], size.width / 2.0, 0.05);
@@ -271,7 +271,7 @@ TEST_F(PinsTest, JumpsUseTheNavigationsResetAndReportTheScale)
     };
     pins().hooks.viewScaled = [&](float ratio) { ratios.push_back(ratio); };
     probe::zoom(*controller, 4, 400, 300);
-    createPin(*controller);
+    controller->pins().createPin();
     EXPECT_EQ(resets, 1);
     ASSERT_EQ(ratios.size(), 1u);
     EXPECT_NEAR(ratios[0], 4, 1e-4);
@@ -295,18 +295,18 @@ TEST_F(PinsTest, ThePinMapFitsEveryPinIntoTheWindow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetPins(*controller);
+        controller->pins().reset();
         gfxResetView(controller->canvas());
         std::vector<std::array<double, 2>> canvasPoints;
         for (const auto& [dx, dy] : c.pans) {
             probe::pan(*controller, dx, dy);
             canvasPoints.push_back(probe::unapply(probe::view(*controller), 400, 300));
-            createPin(*controller);
+            controller->pins().createPin();
         }
         window_.messages.clear();
         controller->markClean();
 
-        pinMap(*controller);
+        controller->pins().pinMap();
         EXPECT_TRUE(window_.messages.empty());
         EXPECT_TRUE(pins().mapShown);
         EXPECT_EQ(pins().current, -1);
@@ -316,7 +316,7 @@ TEST_F(PinsTest, ThePinMapFitsEveryPinIntoTheWindow)
         for (size_t i = 0; i < canvasPoints.size(); ++i) {
             const auto p = probe::apply(view, canvasPoints[i][0], canvasPoints[i][1]);
             float x = 0, y = 0;
-            ASSERT_TRUE(pinScreenPosition(*controller, static_cast<int32_t>(i), &x, &y));
+            ASSERT_TRUE(controller->pins().screenPosition(static_cast<int32_t>(i), &x, &y));
             EXPECT_NEAR(x, p[0], 0.05);
             EXPECT_NEAR(y, p[1], 0.05);
             left = std::min(left, p[0]);
@@ -337,13 +337,13 @@ TEST_F(PinsTest, ThePinMapFitsEveryPinIntoTheWindow)
 
 TEST_F(PinsTest, ThePinMapOfOnePinShowsItWithoutMovingAndOfNoPinsDoesNothing)
 {
-    pinMap(*controller);
+    controller->pins().pinMap();
     EXPECT_FALSE(pins().mapShown);
 
     probe::pan(*controller, 10, 10);
-    createPin(*controller);
+    controller->pins().createPin();
     const Matrix before = probe::view(*controller);
-    pinMap(*controller);
+    controller->pins().pinMap();
     EXPECT_TRUE(pins().mapShown);
     expectSameView(probe::view(*controller), before, "one pin");
     EXPECT_TRUE(window_.messages.empty());
@@ -351,10 +351,10 @@ TEST_F(PinsTest, ThePinMapOfOnePinShowsItWithoutMovingAndOfNoPinsDoesNothing)
 
 TEST_F(PinsTest, ThePinMapWarnsAtTheScaleLimit)
 {
-    createPin(*controller);
+    controller->pins().createPin();
     probe::pan(*controller, 0.01f, 0);  // the pins 0.01 canvas pixels apart: 80000 times to fit
-    createPin(*controller);
-    pinMap(*controller);
+    controller->pins().createPin();
+    controller->pins().pinMap();
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, "Maximum point reached. Pan around to find pins or choose a pin from the list.");
     EXPECT_EQ(window_.messages[0].caption, "Warning");
@@ -374,17 +374,17 @@ TEST_F(PinsTest, DeletingAndMovingKeepTheCurrentPinOnTheSamePin)
         int32_t current;
     };
     const Case cases[] = {
-        {"delete the current", [](DocumentController& c) { return deletePin(c, 1); }, {"Pin 1", "Pin 3"}, -1},
-        {"delete one before", [](DocumentController& c) { return deletePin(c, 0); }, {"Pin 2", "Pin 3"}, 0},
-        {"delete one after", [](DocumentController& c) { return deletePin(c, 2); }, {"Pin 1", "Pin 2"}, 1},
-        {"move to the end", [](DocumentController& c) { return movePin(c, 0, 2); }, {"Pin 2", "Pin 3", "Pin 1"}, 2},
-        {"move to the front", [](DocumentController& c) { return movePin(c, 2, 0); }, {"Pin 3", "Pin 1", "Pin 2"}, 0},
+        {"delete the current", [](DocumentController& c) { return c.pins().deletePin(1); }, {"Pin 1", "Pin 3"}, -1},
+        {"delete one before", [](DocumentController& c) { return c.pins().deletePin(0); }, {"Pin 2", "Pin 3"}, 0},
+        {"delete one after", [](DocumentController& c) { return c.pins().deletePin(2); }, {"Pin 1", "Pin 2"}, 1},
+        {"move to the end", [](DocumentController& c) { return c.pins().movePin(0, 2); }, {"Pin 2", "Pin 3", "Pin 1"}, 2},
+        {"move to the front", [](DocumentController& c) { return c.pins().movePin(2, 0); }, {"Pin 3", "Pin 1", "Pin 2"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        resetPins(*controller);
+        controller->pins().reset();
         pinViews(3);
-        ASSERT_TRUE(gotoPin(*controller, 1));
+        ASSERT_TRUE(controller->pins().gotoPin(1));
         controller->markClean();
         EXPECT_TRUE(c.edit(*controller));
         EXPECT_EQ(names(), c.names);
@@ -392,24 +392,24 @@ TEST_F(PinsTest, DeletingAndMovingKeepTheCurrentPinOnTheSamePin)
         EXPECT_FALSE(controller->isClean());
     }
     controller->markClean();
-    EXPECT_FALSE(deletePin(*controller, 3));
-    EXPECT_FALSE(deletePin(*controller, -1));
-    EXPECT_FALSE(movePin(*controller, 0, 3));
-    EXPECT_FALSE(renamePin(*controller, 3, "x"));
-    EXPECT_FALSE(gotoPin(*controller, 3));
+    EXPECT_FALSE(controller->pins().deletePin(3));
+    EXPECT_FALSE(controller->pins().deletePin(-1));
+    EXPECT_FALSE(controller->pins().movePin(0, 3));
+    EXPECT_FALSE(controller->pins().renamePin(3, "x"));
+    EXPECT_FALSE(controller->pins().gotoPin(3));
     EXPECT_TRUE(controller->isClean());
 }
 
 TEST_F(PinsTest, RenamingKeepsAtMost256WholeCharacters)
 {
-    createPin(*controller);
+    controller->pins().createPin();
     controller->markClean();
-    EXPECT_TRUE(renamePin(*controller, 0, "Harbour"));
+    EXPECT_TRUE(controller->pins().renamePin(0, "Harbour"));
     EXPECT_EQ(pins().pins[0].name, "Harbour");
     EXPECT_FALSE(controller->isClean());
     std::string longName;
     for (int i = 0; i < 300; ++i) longName += "\xE2\x82\xAC";  // the euro sign, three bytes
-    EXPECT_TRUE(renamePin(*controller, 0, longName));
+    EXPECT_TRUE(controller->pins().renamePin(0, longName));
     EXPECT_EQ(pins().pins[0].name, longName.substr(0, 256 * 3));
 }
 
@@ -420,15 +420,15 @@ TEST_F(PinsTest, RenamingKeepsAtMost256WholeCharacters)
 TEST_F(PinsTest, FileRecordsRoundTripAndBadRecordsAreLeftOut)
 {
     probe::zoom(*controller, 2, 0, 0);
-    createPin(*controller);
+    controller->pins().createPin();
     probe::mirror(*controller, -1, 1, 400, 300);
-    createPin(*controller);
-    renamePin(*controller, 1, "Sky");
+    controller->pins().createPin();
+    controller->pins().renamePin(1, "Sky");
     const std::vector<PinFileRecord> saved = pinFileRecords(pins());
     ASSERT_EQ(saved.size(), 2u);
 
     // Poison the list, then load what was saved, with bad records in between.
-    resetPins(*controller);
+    controller->pins().reset();
     pinViews(4);
     std::vector<PinFileRecord> file = saved;
     PinFileRecord notANumber = saved[0];
@@ -436,13 +436,13 @@ TEST_F(PinsTest, FileRecordsRoundTripAndBadRecordsAreLeftOut)
     PinFileRecord flat = saved[0];
     flat.view[0] = flat.view[1] = flat.view[4] = flat.view[5] = 0;
     file.insert(file.begin() + 1, {notANumber, flat});
-    loadPinFileRecords(*controller, file);
+    controller->pins().loadFileRecords(file);
 
     EXPECT_EQ(names(), (std::vector<std::string>{"Pin 1", "Sky"}));
     EXPECT_EQ(pins().current, -1);
     for (size_t i = 0; i < 2; ++i)
         for (int k = 0; k < 16; ++k) EXPECT_EQ(pins().pins[i].view[k], saved[i].view[k]) << i << " " << k;
-    ASSERT_TRUE(gotoPin(*controller, 1));
+    ASSERT_TRUE(controller->pins().gotoPin(1));
     EXPECT_LT(probe::view(*controller)[0], 0);  // the mirrored pin still mirrors
 }
 
@@ -468,14 +468,14 @@ TEST_F(PinsTest, LoadedPinsKeepTheLimitAndNewNamesGoOnAfterThem)
             record.name = name;
             records.push_back(record);
         }
-        loadPinFileRecords(*controller, records);
-        createPin(*controller);
+        controller->pins().loadFileRecords(records);
+        controller->pins().createPin();
         EXPECT_EQ(pins().pins.back().name, c.next);
     }
 
     std::vector<PinFileRecord> tooMany(120);
     for (PinFileRecord& record : tooMany) record.view[0] = record.view[5] = 1;
-    loadPinFileRecords(*controller, tooMany);
+    controller->pins().loadFileRecords(tooMany);
     EXPECT_EQ(pins().pins.size(), 99u);
 }
 
@@ -485,12 +485,12 @@ TEST_F(PinsTest, AnyRecordTypeWithAViewAndANameConverts)
         float view[16];
         std::string name;
     };
-    createPin(*controller);
+    controller->pins().createPin();
     std::vector<OtherPin> records = pinFileRecordsAs<OtherPin>(pins());
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].name, "Pin 1");
     records[0].name = "Moved";
-    loadPinFileRecordsFrom(*controller, records);
+    loadPinFileRecordsFrom(controller->pins(), records);
     EXPECT_EQ(names(), (std::vector<std::string>{"Moved"}));
 }
 

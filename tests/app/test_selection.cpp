@@ -187,11 +187,11 @@ protected:
     }
     void selectWithMarquee(float x, float y, float width, float height)
     {
-        c().setTool(TOOL_MARQUEE, false);
+        c().tools().setTool(TOOL_MARQUEE, false);
         dragLine(x, y, x + width, y + height);
     }
     bool inkAt(int x, int y) { return renderedPixel(x, y)[0] < 100; }
-    int32_t layers() { return layerCount(c()); }
+    int32_t layers() { return c().layers().count(); }
     int32_t undoKind() { return attributes(GFX_SKETCH_UNDO_KIND).undoKind; }
     bool clipboardValid()
     {
@@ -214,12 +214,12 @@ TEST_F(Selection, CopyNeedsAShownMarqueeAVisibleLayerAndSomethingInIt)
     begin();
     stroke(100, 100);
     c().markClean();
-    copySelection(c());  // no marquee: nothing at all
+    c().selection().copySelection();  // no marquee: nothing at all
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_FALSE(clipboardValid());
 
     selectWithMarquee(300, 300, 50, 50);  // nothing there
-    copySelection(c());
+    c().selection().copySelection();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionRectangleEmptyMessage});
     EXPECT_EQ(window_.messages[0].caption, "Warning");
     EXPECT_FALSE(clipboardValid());
@@ -227,7 +227,7 @@ TEST_F(Selection, CopyNeedsAShownMarqueeAVisibleLayerAndSomethingInIt)
     window_.messages.clear();
     selectWithMarquee(90, 90, 60, 20);
     probe::setVisible(c(), 0, false);
-    copySelection(c());
+    c().selection().copySelection();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kHiddenLayerMessage});
     EXPECT_FALSE(clipboardValid());
 
@@ -235,20 +235,20 @@ TEST_F(Selection, CopyNeedsAShownMarqueeAVisibleLayerAndSomethingInIt)
     probe::setVisible(c(), 0, true);
     const int32_t undoBefore = undoKind();
     const int drawnBefore = window_.framesDrawnNow;
-    copySelection(c());
+    c().selection().copySelection();
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_TRUE(clipboardValid());
-    const Marquee copied = c().tools().copied;
+    const Marquee copied = c().tools().state().copied;
     EXPECT_TRUE(copied.shown);
     EXPECT_EQ(copied.x, 90);
     EXPECT_EQ(copied.width, 60);
-    EXPECT_TRUE(c().tools().marquee.shown) << "copying keeps the marquee";
+    EXPECT_TRUE(c().tools().state().marquee.shown) << "copying keeps the marquee";
     EXPECT_TRUE(c().isClean()) << "copying changes nothing in the document";
     EXPECT_EQ(undoKind(), undoBefore);
     EXPECT_GT(window_.framesDrawnNow, drawnBefore) << "the result is drawn at once";
     EXPECT_TRUE(std::find(window_.cursorHistory.begin(), window_.cursorHistory.end(), CursorKind::Busy) !=
                 window_.cursorHistory.end());
-    EXPECT_EQ(window_.cursor, c().toolCursor());
+    EXPECT_EQ(window_.cursor, c().tools().cursor());
 }
 
 TEST_F(Selection, MarqueeOperationsEndAnOpenShapeFirstAndLeaveAFloatingSelectionAlone)
@@ -256,21 +256,22 @@ TEST_F(Selection, MarqueeOperationsEndAnOpenShapeFirstAndLeaveAFloatingSelection
     begin();
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
-    c().setTool(TOOL_SQUARE, false);
+    c().tools().setTool(TOOL_SQUARE, false);
     dragLine(300, 300, 360, 340);
     ASSERT_TRUE(elementOpen());
-    ASSERT_TRUE(c().tools().marquee.shown) << "the marquee stays across tool switches";
-    copySelection(c());  // the engine copies nothing while an element is open
+    ASSERT_TRUE(c().tools().state().marquee.shown) << "the marquee stays across tool switches";
+    c().selection().copySelection();  // the engine copies nothing while an element is open
     EXPECT_FALSE(elementOpen());
     EXPECT_TRUE(clipboardValid());
 
     selectWithMarquee(90, 90, 60, 20);
-    transformSelection(c());
-    ASSERT_TRUE(c().tools().transform.active);
-    for (void (*operation)(DocumentController&) : {copySelection, cutSelection, transformSelection}) {
-        operation(c());
-        EXPECT_TRUE(c().tools().transform.active) << "no marquee: the selection keeps floating";
-        EXPECT_EQ(c().tool(), TOOL_TRANSFORM_SELECTION);
+    c().selection().transformSelection();
+    ASSERT_TRUE(c().tools().state().transform.active);
+    for (void (::Selection::*operation)() : {&::Selection::copySelection, &::Selection::cutSelection,
+                                             &::Selection::transformSelection}) {
+        (c().selection().*operation)();
+        EXPECT_TRUE(c().tools().state().transform.active) << "no marquee: the selection keeps floating";
+        EXPECT_EQ(c().tools().tool(), TOOL_TRANSFORM_SELECTION);
     }
 }
 
@@ -283,24 +284,24 @@ TEST_F(Selection, CutErasesTheRegionHidesTheMarqueeAndMarksTheDocument)
     ASSERT_TRUE(inkAt(120, 100));
 
     selectWithMarquee(90, 90, 0, 30);  // no width: nothing happens
-    cutSelection(c());
-    EXPECT_TRUE(c().tools().marquee.shown);
+    c().selection().cutSelection();
+    EXPECT_TRUE(c().tools().state().marquee.shown);
     EXPECT_TRUE(c().isClean());
 
     selectWithMarquee(300, 300, 40, 40);  // nothing there: the clipboard stays as it was
-    cutSelection(c());
+    c().selection().cutSelection();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionRectangleEmptyMessage});
-    EXPECT_FALSE(c().tools().copied.shown);
+    EXPECT_FALSE(c().tools().state().copied.shown);
     EXPECT_TRUE(c().isClean());
 
     window_.messages.clear();
     selectWithMarquee(90, 90, 60, 20);
-    cutSelection(c());
+    c().selection().cutSelection();
     EXPECT_TRUE(window_.messages.empty());
-    EXPECT_FALSE(c().tools().marquee.shown);
+    EXPECT_FALSE(c().tools().state().marquee.shown);
     EXPECT_FALSE(c().isClean());
     EXPECT_TRUE(clipboardValid());
-    EXPECT_EQ(c().tools().copied.y, 90);
+    EXPECT_EQ(c().tools().state().copied.y, 90);
     EXPECT_FALSE(inkAt(120, 100)) << "the cut stroke is gone";
     EXPECT_TRUE(inkAt(120, 200)) << "the other stays";
 }
@@ -308,21 +309,21 @@ TEST_F(Selection, CutErasesTheRegionHidesTheMarqueeAndMarksTheDocument)
 TEST_F(Selection, PasteWithNothingCopiedOrTwentyLayersIsRefusedAndCreatesNothing)
 {
     begin();
-    pasteSelection(c());
+    c().selection().pasteSelection();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionBufferEmptyMessage});
     EXPECT_EQ(layers(), 1);
 
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
-    copySelection(c());
-    while (layers() < kMaxLayers) ASSERT_TRUE(newLayer(c()));
+    c().selection().copySelection();
+    while (layers() < kMaxLayers) ASSERT_TRUE(c().layers().newLayer());
     window_.messages.clear();
     c().markClean();
-    pasteSelection(c());
+    c().selection().pasteSelection();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kLayerLimitMessage});
     EXPECT_EQ(layers(), kMaxLayers);
     EXPECT_TRUE(c().isClean());
-    EXPECT_NE(c().tool(), TOOL_PAN_LAYER);
+    EXPECT_NE(c().tools().tool(), TOOL_PAN_LAYER);
 }
 
 TEST_F(Selection, PasteLandsInTheMiddleOfTheWindowOnANewLayerThenTheLayerPanTool)
@@ -330,15 +331,15 @@ TEST_F(Selection, PasteLandsInTheMiddleOfTheWindowOnANewLayerThenTheLayerPanTool
     begin();
     stroke(100, 100);  // 100..140 at y 100
     selectWithMarquee(90, 90, 60, 20);
-    copySelection(c());
+    c().selection().copySelection();
     probe::setVisible(c(), 0, false);  // only the pasted copy shows
     c().markClean();
-    pasteSelection(c());
+    c().selection().pasteSelection();
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_EQ(layers(), 2);
     EXPECT_EQ(probe::sketch(c(), GFX_SKETCH_CURRENT_LAYER).currentLayer, 1);
-    EXPECT_EQ(c().tool(), TOOL_PAN_LAYER);
-    EXPECT_FALSE(c().tools().marquee.shown);
+    EXPECT_EQ(c().tools().tool(), TOOL_PAN_LAYER);
+    EXPECT_FALSE(c().tools().state().marquee.shown);
     EXPECT_FALSE(c().isClean());
     // The copied rectangle's centre (120, 100) lands on the window centre (400, 300).
     EXPECT_TRUE(inkAt(400, 300));
@@ -347,7 +348,7 @@ TEST_F(Selection, PasteLandsInTheMiddleOfTheWindowOnANewLayerThenTheLayerPanTool
     EXPECT_FALSE(inkAt(120, 100));
 
     // Undo takes the paste and its layer together.
-    c().undo();
+    c().history().undo();
     EXPECT_EQ(layers(), 1);
 }
 
@@ -358,13 +359,13 @@ TEST_F(Selection, TransformLiftsMovesAndCommitsAndOneUndoBringsTheRegionBack)
     stroke(100, 300);
     selectWithMarquee(90, 90, 60, 20);
     c().markClean();
-    transformSelection(c());
+    c().selection().transformSelection();
     EXPECT_TRUE(window_.messages.empty());
-    EXPECT_EQ(c().tool(), TOOL_TRANSFORM_SELECTION);
-    EXPECT_EQ(c().tools().previousTool, TOOL_MARQUEE);
-    EXPECT_FALSE(c().tools().marquee.shown);
+    EXPECT_EQ(c().tools().tool(), TOOL_TRANSFORM_SELECTION);
+    EXPECT_EQ(c().tools().state().previousTool, TOOL_MARQUEE);
+    EXPECT_FALSE(c().tools().state().marquee.shown);
     EXPECT_FALSE(c().isClean());
-    const TransformInProgress& t = c().tools().transform;
+    const TransformInProgress& t = c().tools().state().transform;
     ASSERT_TRUE(t.active);
     EXPECT_TRUE(t.selection);
     EXPECT_EQ(t.centreX, 120);
@@ -377,29 +378,29 @@ TEST_F(Selection, TransformLiftsMovesAndCommitsAndOneUndoBringsTheRegionBack)
     // The move handle: press inside, drag by (200, 100).
     window_.seconds += 1;
     down(110, 95);
-    EXPECT_EQ(c().interaction(), INTERACTION_SELECTION_TRANSFORM);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_SELECTION_TRANSFORM);
     move(200, 150);
     EXPECT_EQ(window_.cursor, CursorKind::Move) << "the cursor follows the handle under the pointer";
     move(310, 195);
     up(310, 195);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_EQ(t.centreX, 320);
     EXPECT_EQ(t.centreY, 200);
     EXPECT_TRUE(inkAt(320, 200));
     EXPECT_FALSE(inkAt(120, 100));
 
     click(700, 550);  // outside the handles: committed, back to the marquee
-    EXPECT_FALSE(c().tools().transform.active);
-    EXPECT_EQ(c().tool(), TOOL_MARQUEE);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_FALSE(c().tools().state().transform.active);
+    EXPECT_EQ(c().tools().tool(), TOOL_MARQUEE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_TRUE(inkAt(320, 200));
     EXPECT_FALSE(elementOpen());
 
-    c().undo();
+    c().history().undo();
     EXPECT_TRUE(inkAt(120, 100)) << "one undo brings the region back";
     EXPECT_FALSE(inkAt(320, 200));
     EXPECT_TRUE(inkAt(120, 300)) << "and leaves the other stroke";
-    c().redo();
+    c().history().redo();
     EXPECT_TRUE(inkAt(320, 200)) << "one redo moves it again";
     EXPECT_FALSE(inkAt(120, 100));
 }
@@ -410,16 +411,16 @@ TEST_F(Selection, UndoingATransformLeavesACutMadeBeforeIt)
     stroke(100, 100);
     stroke(100, 300);
     selectWithMarquee(90, 290, 60, 20);
-    cutSelection(c());
+    c().selection().cutSelection();
     selectWithMarquee(90, 90, 60, 20);
-    transformSelection(c());
+    c().selection().transformSelection();
     for (int i = 0; i < 40; ++i) special(WINDOW_KEY_UP);
-    c().finishInteraction();
+    c().tools().finishInteraction();
     ASSERT_TRUE(inkAt(120, 140));
-    c().undo();
+    c().history().undo();
     EXPECT_TRUE(inkAt(120, 100)) << "the lifted region is back";
     EXPECT_FALSE(inkAt(120, 300)) << "the earlier cut is another step";
-    c().undo();
+    c().history().undo();
     EXPECT_TRUE(inkAt(120, 300));
 }
 
@@ -429,11 +430,11 @@ TEST_F(Selection, ASelectionCommittedWithoutMovingLeavesNoTraceInTheHistory)
     stroke(100, 100);
     const int32_t undoBefore = undoKind();
     selectWithMarquee(90, 90, 60, 20);
-    transformSelection(c());
-    ASSERT_TRUE(c().tools().transform.active);
-    c().finishInteraction();  // Escape
-    EXPECT_FALSE(c().tools().transform.active);
-    EXPECT_EQ(c().tool(), TOOL_MARQUEE);
+    c().selection().transformSelection();
+    ASSERT_TRUE(c().tools().state().transform.active);
+    c().tools().finishInteraction();  // Escape
+    EXPECT_FALSE(c().tools().state().transform.active);
+    EXPECT_EQ(c().tools().tool(), TOOL_MARQUEE);
     EXPECT_EQ(undoKind(), undoBefore);
     EXPECT_TRUE(inkAt(120, 100));
 }
@@ -442,23 +443,23 @@ TEST_F(Selection, TransformRefusesAHiddenLayerAndAnEmptyRegion)
 {
     begin();
     stroke(100, 100);
-    transformSelection(c());  // no marquee
-    EXPECT_FALSE(c().tools().transform.active);
+    c().selection().transformSelection();  // no marquee
+    EXPECT_FALSE(c().tools().state().transform.active);
     EXPECT_TRUE(window_.messages.empty());
 
     selectWithMarquee(400, 400, 30, 30);
-    transformSelection(c());
+    c().selection().transformSelection();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionRegionEmptyMessage});
-    EXPECT_FALSE(c().tools().transform.active);
-    EXPECT_EQ(c().tool(), TOOL_MARQUEE);
-    EXPECT_TRUE(c().tools().marquee.shown);
+    EXPECT_FALSE(c().tools().state().transform.active);
+    EXPECT_EQ(c().tools().tool(), TOOL_MARQUEE);
+    EXPECT_TRUE(c().tools().state().marquee.shown);
 
     window_.messages.clear();
     selectWithMarquee(90, 90, 60, 20);
     probe::setVisible(c(), 0, false);
-    transformSelection(c());
+    c().selection().transformSelection();
     EXPECT_EQ(messageTexts(), std::vector<std::string>{kHiddenLayerMessage});
-    EXPECT_FALSE(c().tools().transform.active);
+    EXPECT_FALSE(c().tools().state().transform.active);
 }
 
 TEST_F(Selection, RotatingTheSelectionAFullTurnEndsWhereItStarted)
@@ -466,28 +467,28 @@ TEST_F(Selection, RotatingTheSelectionAFullTurnEndsWhereItStarted)
     begin();
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);  // centre (120, 100); top-right corner (150, 110)
-    transformSelection(c());
+    c().selection().transformSelection();
     window_.seconds += 1;
     down(160, 120);  // 10 pixels outside the corner
-    ASSERT_EQ(c().interaction(), INTERACTION_SELECTION_TRANSFORM);
-    ASSERT_EQ(c().tools().handleDrag.handle, HANDLE_ROTATE);
+    ASSERT_EQ(c().tools().interaction(), INTERACTION_SELECTION_TRANSFORM);
+    ASSERT_EQ(c().tools().state().handleDrag.handle, HANDLE_ROTATE);
     const float radius = std::hypot(40.0f, 20.0f);
     const float start = std::atan2(20.0f, 40.0f);
     for (int step = 1; step <= 36; ++step) {
         const float a = start + static_cast<float>(step) * 10.0f * RADIANS_PER_DEGREE;
         move(std::round(120 + radius * std::cos(a)), std::round(100 + radius * std::sin(a)));
-        EXPECT_LE(std::fabs(c().tools().transform.angle), 180.5f);
+        EXPECT_LE(std::fabs(c().tools().state().transform.angle), 180.5f);
     }
     up(160, 120);
-    EXPECT_NEAR(c().tools().transform.angle, 0, 1e-3);
+    EXPECT_NEAR(c().tools().state().transform.angle, 0, 1e-3);
 }
 
 TEST_F(Selection, AnOpenShapeShowsHandleCursorsAndItsHandlesScaleAndRotateIt)
 {
     begin();
-    c().setTool(TOOL_SQUARE, false);
+    c().tools().setTool(TOOL_SQUARE, false);
     dragLine(150, 170, 250, 230);  // centre (200, 200), 100 x 60
-    ASSERT_TRUE(c().tools().transform.active);
+    ASSERT_TRUE(c().tools().state().transform.active);
 
     struct Hover {
         float x, y;
@@ -502,40 +503,40 @@ TEST_F(Selection, AnOpenShapeShowsHandleCursorsAndItsHandlesScaleAndRotateIt)
         {500, 500, CursorKind::Arrow},
     };
     for (const Hover& hover : hovers) {
-        c().passiveMotion(static_cast<int32_t>(hover.x), static_cast<int32_t>(hover.y));
+        c().input().passiveMotion(static_cast<int32_t>(hover.x), static_cast<int32_t>(hover.y));
         EXPECT_EQ(window_.cursor, hover.cursor) << hover.x << ", " << hover.y;
     }
-    c().toggleCursor();  // the cursor hidden: nothing outside the rectangle
-    c().passiveMotion(500, 500);
+    c().tools().toggleCursor();  // the cursor hidden: nothing outside the rectangle
+    c().input().passiveMotion(500, 500);
     EXPECT_EQ(window_.cursor, CursorKind::Invisible);
-    c().toggleCursor();
+    c().tools().toggleCursor();
 
     // Scale with Shift from the top-right corner: the 5:3 rectangle keeps its shape.
     window_.seconds += 1;
     down(250, 230, SHIFT);
-    EXPECT_EQ(c().interaction(), INTERACTION_SHAPE_TRANSFORM);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_SHAPE_TRANSFORM);
     move(300, 235, SHIFT);
     up(300, 235, SHIFT);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
-    EXPECT_TRUE(c().tools().transform.active) << "still open after the drag";
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
+    EXPECT_TRUE(c().tools().state().transform.active) << "still open after the drag";
     EXPECT_TRUE(elementOpen());
-    EXPECT_FLOAT_EQ(c().tools().transform.width, 200);
-    EXPECT_FLOAT_EQ(c().tools().transform.height, 120);
+    EXPECT_FLOAT_EQ(c().tools().state().transform.width, 200);
+    EXPECT_FLOAT_EQ(c().tools().state().transform.height, 120);
 
     // A quarter turn from outside the new corner (300, 260).
     window_.seconds += 1;
     down(310, 270);
-    ASSERT_EQ(c().tools().handleDrag.handle, HANDLE_ROTATE);
+    ASSERT_EQ(c().tools().state().handleDrag.handle, HANDLE_ROTATE);
     const CursorKind rotating = window_.cursor;
     move(200 - 70, 200 + 110);  // (110, 70) turned a quarter: (-70, 110)
     EXPECT_EQ(window_.cursor, rotating) << "the cursor stays while rotating";
     up(200 - 70, 200 + 110);
-    EXPECT_NEAR(c().tools().transform.angle, 90, 1e-3);
+    EXPECT_NEAR(c().tools().state().transform.angle, 90, 1e-3);
 
     click(700, 50);  // outside: the square is ended with its rectangle
-    EXPECT_FALSE(c().tools().transform.active);
+    EXPECT_FALSE(c().tools().state().transform.active);
     EXPECT_FALSE(elementOpen());
-    EXPECT_EQ(c().tool(), TOOL_SQUARE);
+    EXPECT_EQ(c().tools().tool(), TOOL_SQUARE);
     const GfxShapeRecord shape = lastPayload<GfxShapeRecord>();
     EXPECT_FLOAT_EQ(shape.width, 200);
     EXPECT_FLOAT_EQ(shape.height, 120);
@@ -548,10 +549,10 @@ TEST_F(Selection, ArrowKeysMoveTheOpenSelection)
     begin();
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
-    transformSelection(c());
+    c().selection().transformSelection();
     for (int i = 0; i < 30; ++i) special(WINDOW_KEY_RIGHT);
-    EXPECT_EQ(c().tools().transform.centreX, 150);
-    c().finishInteraction();
+    EXPECT_EQ(c().tools().state().transform.centreX, 150);
+    c().tools().finishInteraction();
     EXPECT_TRUE(inkAt(165, 100));
     EXPECT_FALSE(inkAt(105, 100));
 }
@@ -562,23 +563,23 @@ TEST_F(Selection, DeselectHidesTheMarqueeAndCommitsOrEndsWhatIsOpen)
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
     command("menuDeselectSelection");
-    EXPECT_FALSE(c().tools().marquee.shown);
+    EXPECT_FALSE(c().tools().state().marquee.shown);
 
     selectWithMarquee(90, 90, 60, 20);
-    transformSelection(c());
+    c().selection().transformSelection();
     special(WINDOW_KEY_UP);
     command("menuDeselectSelection");
-    EXPECT_FALSE(c().tools().transform.active);
-    EXPECT_EQ(c().tool(), TOOL_MARQUEE);
+    EXPECT_FALSE(c().tools().state().transform.active);
+    EXPECT_EQ(c().tools().tool(), TOOL_MARQUEE);
     EXPECT_EQ(undoKind(), GFX_RECORD_CLIPBOARD_PASTED) << "the moved selection is placed";
 
-    c().setTool(TOOL_CIRCLE, false);
+    c().tools().setTool(TOOL_CIRCLE, false);
     dragLine(300, 300, 340, 330);
     ASSERT_TRUE(elementOpen());
     command("menuDeselectSelection");
     EXPECT_FALSE(elementOpen());
-    EXPECT_FALSE(c().tools().transform.active);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_FALSE(c().tools().state().transform.active);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_EQ(undoKind(), GFX_RECORD_ELLIPSE);
 }
 
@@ -595,9 +596,9 @@ TEST_F(Selection, SavingRefusesAMissingOrFlatRectangle)
 {
     begin();
     stroke(100, 100);
-    saveSelection(c());
+    c().selection().saveSelection();
     selectWithMarquee(90, 90, 60, 0);
-    saveSelection(c());
+    c().selection().saveSelection();
     EXPECT_EQ(messageTexts(),
               (std::vector<std::string>{kSaveSelectionEmptyMessage, kSaveSelectionEmptyMessage}));
     EXPECT_EQ(window_.messages[0].caption, "Warning");
@@ -608,15 +609,15 @@ TEST_F(Selection, SavingWithPinsShowsTheNoticeAndStillSavesTheRegionOnly)
 {
     begin();
     stroke(100, 100);
-    ASSERT_TRUE(newLayer(c()));
+    ASSERT_TRUE(c().layers().newLayer());
     stroke(100, 300);
     probe::selectLayer(c(), 0);
-    createPin(c());
+    c().pins().createPin();
     c().markClean();
     selectWithMarquee(90, 90, 60, 20);
     const std::string path = root_ + "/part.art";
     window_.fileAnswers.push_back(path);
-    runSelectionMenuItem(c(), 10006);
+    c().selection().runMenuItem(10006);
 
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, kSaveSelectionPinsNotice);
@@ -632,7 +633,7 @@ TEST_F(Selection, SavingWithPinsShowsTheNoticeAndStillSavesTheRegionOnly)
     ASSERT_EQ(read.status, ArtReadStatus::Ok);
     EXPECT_EQ(read.header.kind, ART_KIND_DOCUMENT) << "a selection carries no pins";
     EXPECT_TRUE(read.header.pins.empty());
-    EXPECT_EQ(read.header.layerCounter, c().layerNameCounter());
+    EXPECT_EQ(read.header.layerCounter, c().layers().nameCounter());
 
     ArtSketchSink sink(c().engine());
     ASSERT_EQ(readArtFile(path, sink).status, ArtReadStatus::Ok);
@@ -645,12 +646,12 @@ TEST_F(Selection, SavingWithPinsShowsTheNoticeAndStillSavesTheRegionOnly)
     EXPECT_EQ(a.stats.strokeCount, 1) << "only the stroke inside the marquee";
     gfxDestroySketch(saved);
 
-    EXPECT_EQ(c().recentFiles()[0], path);
-    EXPECT_EQ(c().recentFileCount(), 1);
-    EXPECT_FALSE(c().hasFileName()) << "the document keeps its own name";
+    EXPECT_EQ(c().files().recentFiles()[0], path);
+    EXPECT_EQ(c().files().recentFileCount(), 1);
+    EXPECT_FALSE(c().files().hasFileName()) << "the document keeps its own name";
     EXPECT_TRUE(c().isClean()) << "and its clean state";
     EXPECT_EQ(probe::sketch(c(), GFX_SKETCH_CURRENT_LAYER).currentLayer, 0) << "and its current layer";
-    EXPECT_TRUE(c().tools().marquee.shown);
+    EXPECT_TRUE(c().tools().state().marquee.shown);
 }
 
 TEST_F(Selection, ASelectionThatCannotBeWrittenIsReportedAndTheWorkGoesOn)
@@ -659,13 +660,13 @@ TEST_F(Selection, ASelectionThatCannotBeWrittenIsReportedAndTheWorkGoesOn)
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
     window_.fileAnswers.push_back(root_ + "/no-such-folder/part.art");
-    saveSelection(c());
+    c().selection().saveSelection();
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, messageFor(ART_ERROR_CANNOT_WRITE));
     EXPECT_EQ(window_.messages[0].caption, "Warning");
-    EXPECT_EQ(c().recentFileCount(), 0);
-    EXPECT_TRUE(c().tools().marquee.shown);
-    EXPECT_EQ(window_.cursor, c().toolCursor());
+    EXPECT_EQ(c().files().recentFileCount(), 0);
+    EXPECT_TRUE(c().tools().state().marquee.shown);
+    EXPECT_EQ(window_.cursor, c().tools().cursor());
 }
 
 TEST_F(Selection, ACancelledSaveDialogWritesNothing)
@@ -674,10 +675,10 @@ TEST_F(Selection, ACancelledSaveDialogWritesNothing)
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
     window_.fileAnswers.push_back("");
-    saveSelection(c());
+    c().selection().saveSelection();
     EXPECT_TRUE(window_.messages.empty()) << "no pins, no notice";
     EXPECT_EQ(window_.fileDialogs.size(), 1u);
-    EXPECT_EQ(c().recentFileCount(), 0);
+    EXPECT_EQ(c().files().recentFileCount(), 0);
     EXPECT_FALSE(fileExists(root_ + "/part.art"));
 }
 
@@ -693,16 +694,16 @@ TEST_F(Selection, CommandsAndMenuItemsReachTheOperations)
     EXPECT_TRUE(clipboardValid());
     command("menuPasteSelection");
     EXPECT_EQ(layers(), 2);
-    c().setTool(TOOL_MARQUEE, false);
+    c().tools().setTool(TOOL_MARQUEE, false);
     dragLine(380, 290, 420, 310);
-    EXPECT_TRUE(runSelectionMenuItem(c(), 10032));  // transform
-    EXPECT_EQ(c().tool(), TOOL_TRANSFORM_SELECTION);
-    EXPECT_TRUE(runSelectionMenuItem(c(), 10028));  // deselect
-    EXPECT_EQ(c().tool(), TOOL_MARQUEE);
+    EXPECT_TRUE(c().selection().runMenuItem(10032));  // transform
+    EXPECT_EQ(c().tools().tool(), TOOL_TRANSFORM_SELECTION);
+    EXPECT_TRUE(c().selection().runMenuItem(10028));  // deselect
+    EXPECT_EQ(c().tools().tool(), TOOL_MARQUEE);
     dragLine(380, 290, 420, 310);
     command("menuCutSelection");
-    EXPECT_FALSE(c().tools().marquee.shown);
-    EXPECT_FALSE(runSelectionMenuItem(c(), 10040)) << "a layer item is not ours";
+    EXPECT_FALSE(c().tools().state().marquee.shown);
+    EXPECT_FALSE(c().selection().runMenuItem(10040)) << "a layer item is not ours";
     for (const char* name : {"menuImportImage", "menuDeselectSelection", "menuCutSelection", "menuCopySelection",
                              "menuPasteSelection", "menuTransformSelection"})
         EXPECT_NE(commandRegistry().findCommand(name), nullptr) << name;
@@ -712,6 +713,7 @@ TEST_F(Selection, TheMenuDispatchRunsTheSelectionItems)
 {
     begin();
     MenuCommands menus(window_);
+    menus.setController(&c());
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
     menus.dispatch(10030);  // copy
@@ -720,7 +722,7 @@ TEST_F(Selection, TheMenuDispatchRunsTheSelectionItems)
     window_.fileAnswers.push_back(path);
     menus.dispatch(10006);  // save selection
     EXPECT_TRUE(fileExists(path));
-    EXPECT_EQ(c().recentFiles()[0], path);
+    EXPECT_EQ(c().files().recentFiles()[0], path);
     menus.dispatch(10031);  // paste
     EXPECT_EQ(layers(), 2);
     window_.fileAnswers.push_back("");
@@ -738,7 +740,7 @@ TEST_F(Selection, TheOverlayDrawsTheMarqueeInWhiteAndBlackDashesAroundIt)
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
-    drawSelectionOverlay(c());
+    c().selection().drawOverlay();
 
     // The outline runs on the pixels just outside the marquee: columns 99 and 160, rows 99 and 140.
     int white = 0, black = 0, other = 0;
@@ -777,9 +779,9 @@ TEST_F(Selection, TheOverlayDrawsTheMarqueeInWhiteAndBlackDashesAroundIt)
     // A lifted selection shows its (turnable) frame instead.
     stroke(110, 120);
     selectWithMarquee(100, 100, 60, 40);
-    transformSelection(c());
+    c().selection().transformSelection();
     glClear(GL_COLOR_BUFFER_BIT);
-    drawSelectionOverlay(c());
+    c().selection().drawOverlay();
     // Its bottom edge runs along y = 100, between rows 99 and 100.
     int edge = 0;
     for (int y = 99; y <= 100; ++y)

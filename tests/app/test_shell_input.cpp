@@ -48,7 +48,7 @@ TEST_F(ShellInput, StartUpWiresKeysWheelAndMouseToTheController)
     EXPECT_EQ(window_.cursor, CursorKind::BrushOutline);
 
     window_.events.keyboard('z', 0, 0);
-    EXPECT_EQ(c->tool(), TOOL_ZOOM_CANVAS);
+    EXPECT_EQ(c->tools().tool(), TOOL_ZOOM_CANVAS);
     window_.events.special(WINDOW_KEY_WHEEL, 240, 0);
     float scale = 0;
     gfxGetView(c->canvas(), nullptr, &scale);
@@ -71,12 +71,12 @@ TEST_F(ShellInput, StartUpWiresKeysWheelAndMouseToTheController)
     // Space held with Shift, from the keyboard callbacks.
     window_.modifiers = 0;
     window_.events.keyboard(' ', 0, 0);
-    EXPECT_EQ(c->tool(), TOOL_PAN_CANVAS);
+    EXPECT_EQ(c->tools().tool(), TOOL_PAN_CANVAS);
     window_.events.special(WINDOW_KEY_SHIFT, 0, 0);
-    EXPECT_EQ(c->tool(), TOOL_ROTATE_CANVAS);
+    EXPECT_EQ(c->tools().tool(), TOOL_ROTATE_CANVAS);
     window_.events.specialUp(WINDOW_KEY_SHIFT, 0, 0);
     window_.events.keyboardUp(' ', 0, 0);
-    EXPECT_EQ(c->tool(), TOOL_BRUSH);
+    EXPECT_EQ(c->tools().tool(), TOOL_BRUSH);
 }
 
 }  // namespace

@@ -33,18 +33,18 @@ TEST_F(Tools, EachDrawingToolMakesItsElementThroughPressDragAndRelease)
     start();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.tool);
-        c().setTool(test.tool, false);
+        c().tools().setTool(test.tool, false);
         c().markClean();
         window_.seconds += 1;
         down(100, 100);
-        EXPECT_EQ(c().interaction(), test.afterPress);
+        EXPECT_EQ(c().tools().interaction(), test.afterPress);
         EXPECT_TRUE(elementOpen());
         move(130, 120);
         up(160, 140);
-        EXPECT_EQ(c().interaction(), test.afterRelease);
-        c().finishInteraction();
+        EXPECT_EQ(c().tools().interaction(), test.afterRelease);
+        c().tools().finishInteraction();
         EXPECT_FALSE(elementOpen());
-        EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+        EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
         ASSERT_GE(lastElement(), 0);
         EXPECT_EQ(gfxRecordAt(layer(), lastElement())->type, test.recordType);
         EXPECT_FALSE(c().isClean());
@@ -55,7 +55,7 @@ TEST_F(Tools, EachDrawingToolMakesItsElementThroughPressDragAndRelease)
 TEST_F(Tools, LineRunsFromThePressToTheRelease)
 {
     start();
-    c().setTool(TOOL_LINE, false);
+    c().tools().setTool(TOOL_LINE, false);
     dragLine(100, 100, 160, 140);
     const GfxLineRecord line = lastPayload<GfxLineRecord>();
     EXPECT_TRUE(samePosition(line.start, 100, 100));
@@ -81,11 +81,11 @@ TEST_F(Tools, SquareAndCircleRectanglesWithAndWithoutShift)
     start();
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.tool << " modifiers " << test.modifiers);
-        c().setTool(test.tool, false);
+        c().tools().setTool(test.tool, false);
         dragLine(100, 100, 160, 140, test.modifiers);
-        EXPECT_TRUE(c().tools().transform.active) << "the shape stays open after the release";
+        EXPECT_TRUE(c().tools().state().transform.active) << "the shape stays open after the release";
         click(500, 500);  // a press elsewhere ends it
-        EXPECT_FALSE(c().tools().transform.active);
+        EXPECT_FALSE(c().tools().state().transform.active);
         EXPECT_FALSE(elementOpen());
         const GfxShapeRecord shape = lastPayload<GfxShapeRecord>();
         EXPECT_EQ(shape.centreX, test.centreX);
@@ -99,26 +99,26 @@ TEST_F(Tools, SquareAndCircleRectanglesWithAndWithoutShift)
 TEST_F(Tools, ThePressThatEndsAShapeStartsNothingAndTheNextOneDrawsAgain)
 {
     start();
-    c().setTool(TOOL_SQUARE, false);
+    c().tools().setTool(TOOL_SQUARE, false);
     dragLine(100, 100, 160, 140);
     click(500, 500);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     dragLine(200, 200, 260, 260);
-    c().setTool(TOOL_BRUSH, false);  // the tool switch ends the second one
+    c().tools().setTool(TOOL_BRUSH, false);  // the tool switch ends the second one
     EXPECT_EQ(elementTypes(), (std::vector<int32_t>{GFX_RECORD_RECTANGLE, GFX_RECORD_RECTANGLE}));
 }
 
 TEST_F(Tools, MarqueeWithShiftIsASquareOnThePointersSideAndArrowsMoveIt)
 {
     start();
-    c().setTool(TOOL_MARQUEE, false);
+    c().tools().setTool(TOOL_MARQUEE, false);
     window_.seconds += 1;
     down(100, 100);
     move(130, 80, SHIFT);
-    EXPECT_EQ(c().tools().marquee.width, 30);
-    EXPECT_EQ(c().tools().marquee.height, -30);
+    EXPECT_EQ(c().tools().state().marquee.width, 30);
+    EXPECT_EQ(c().tools().state().marquee.height, -30);
     up(130, 80, SHIFT);
-    const Marquee m = c().tools().marquee;
+    const Marquee m = c().tools().state().marquee;
     EXPECT_TRUE(m.shown);
     EXPECT_EQ(m.x, 100);
     EXPECT_EQ(m.y, 70);
@@ -128,11 +128,11 @@ TEST_F(Tools, MarqueeWithShiftIsASquareOnThePointersSideAndArrowsMoveIt)
 
     // Even in the pan tool the arrows move the shown marquee, not the canvas.
     const std::vector<float> view = viewMatrix();
-    c().setTool(TOOL_PAN_CANVAS, false);
+    c().tools().setTool(TOOL_PAN_CANVAS, false);
     special(WINDOW_KEY_LEFT);
     special(WINDOW_KEY_UP);
-    EXPECT_EQ(c().tools().marquee.x, 99);
-    EXPECT_EQ(c().tools().marquee.y, 71);
+    EXPECT_EQ(c().tools().state().marquee.x, 99);
+    EXPECT_EQ(c().tools().state().marquee.y, 71);
     EXPECT_EQ(viewMatrix(), view);
 }
 
@@ -144,19 +144,19 @@ TEST_F(Tools, HiddenLayerRefusesDrawingWithTheWarningButNotTheCanvasTools)
     hidden.visible = 0;
     gfxSetLayerAttributes(sketch(), 0, &hidden);
     for (int32_t tool : {TOOL_BRUSH, TOOL_LINE, TOOL_POLYGON, TOOL_CIRCLE, TOOL_PAN_LAYER}) {
-        c().setTool(tool, false);
+        c().tools().setTool(tool, false);
         window_.messages.clear();
         dragLine(100, 100, 150, 150);
         ASSERT_EQ(window_.messages.size(), 1u) << "tool " << tool;
         EXPECT_EQ(window_.messages[0].text,
                   "The requested operation cannot be performed in the selected layer because it is not visible");
         EXPECT_EQ(window_.messages[0].caption, "Warning");
-        EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+        EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     }
     EXPECT_EQ(strokeCount(), 0);
     EXPECT_TRUE(c().isClean());
     window_.messages.clear();
-    c().setTool(TOOL_PAN_CANVAS, false);
+    c().tools().setTool(TOOL_PAN_CANVAS, false);
     dragLine(100, 100, 150, 150);
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_EQ(viewMatrix()[12], 50);
@@ -166,7 +166,7 @@ TEST_F(Tools, APressTheInterfaceTakesNeverReachesTheTool)
 {
     start();
     std::vector<PointerPhase> offered;
-    c().interfacePointer = [&](PointerPhase phase, const GfxSample& sample) {
+    c().tools().interfacePointer = [&](PointerPhase phase, const GfxSample& sample) {
         offered.push_back(phase);
         return sample.x < 50;  // a panel along the left edge
     };
@@ -204,18 +204,18 @@ TEST_F(Tools, EscapeAndEveryModelChangeFindNoElementLeftOpen)
 TEST_F(Tools, MultiLineEndsAtTheDoubleClickedVertexWithoutTheRubberBand)
 {
     start();
-    c().setTool(TOOL_MULTI_LINE, false);
+    c().tools().setTool(TOOL_MULTI_LINE, false);
     click(100, 100);
-    c().passiveMotion(150, 130);  // rubber band
+    c().input().passiveMotion(150, 130);  // rubber band
     EXPECT_EQ(lastPoints().size(), 2u);
     click(200, 100);
     click(101, 101);  // near the first vertex: a multi-line does not close
-    EXPECT_EQ(c().interaction(), INTERACTION_PLACING_VERTICES);
-    c().passiveMotion(300, 300);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_PLACING_VERTICES);
+    c().input().passiveMotion(300, 300);
     click(200, 200);
-    EXPECT_EQ(c().interaction(), INTERACTION_PLACING_VERTICES);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_PLACING_VERTICES);
     click(200, 200, 0.1);  // the second click of a double click
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_FALSE(elementOpen());
     const std::vector<GfxSample> points = lastPoints();
     ASSERT_EQ(points.size(), 4u);
@@ -241,7 +241,7 @@ TEST_F(Tools, PolygonClosesOnAClickWithinMaxOf5PixelsAndHalfThePenWidth)
         {40, 121, false},    // d² 441
     };
     start();
-    c().setTool(TOOL_POLYGON, false);
+    c().tools().setTool(TOOL_POLYGON, false);
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << "width " << test.penWidth << " click " << test.clickX);
         GfxSketchAttributes width;
@@ -251,12 +251,12 @@ TEST_F(Tools, PolygonClosesOnAClickWithinMaxOf5PixelsAndHalfThePenWidth)
         click(100, 100);
         click(200, 100);
         click(200, 200);
-        c().tools().lastPressSeconds = -1e9;
+        c().tools().state().lastPressSeconds = -1e9;
         window_.seconds += 1;
-        c().press(0, false, GfxSample{test.clickX, 100, 1});
-        c().release(0, GfxSample{test.clickX, 100, 1});
-        EXPECT_EQ(c().interaction() == INTERACTION_IDLE, test.closes);
-        c().finishInteraction();
+        c().tools().press(0, false, GfxSample{test.clickX, 100, 1});
+        c().tools().release(0, GfxSample{test.clickX, 100, 1});
+        EXPECT_EQ(c().tools().interaction() == INTERACTION_IDLE, test.closes);
+        c().tools().finishInteraction();
         const std::vector<GfxSample> points = lastPoints();
         // Closed on the spot: the three vertices and the first again. Not closed: the
         // click is a fourth vertex, and ending closes after it.
@@ -268,12 +268,12 @@ TEST_F(Tools, PolygonClosesOnAClickWithinMaxOf5PixelsAndHalfThePenWidth)
 TEST_F(Tools, EscapeEndsAMultiLineAsPlaced)
 {
     start();
-    c().setTool(TOOL_MULTI_LINE, false);
+    c().tools().setTool(TOOL_MULTI_LINE, false);
     click(100, 100);
     click(200, 100);
-    c().passiveMotion(300, 300);
+    c().input().passiveMotion(300, 300);
     key(KEY_ESCAPE);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_EQ(lastPoints().size(), 2u);
 }
 
@@ -298,39 +298,39 @@ TEST_F(Tools, SpaceAndItsModifiersHoldATemporaryToolOfTheCurrentFamily)
     start();
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << "tool " << test.tool << " modifiers " << test.modifiers);
-        c().setTool(test.tool, false);
+        c().tools().setTool(test.tool, false);
         key(' ', test.modifiers);
-        EXPECT_EQ(c().tool(), test.temporary);
+        EXPECT_EQ(c().tools().tool(), test.temporary);
         EXPECT_TRUE(window_.keyRepeatIgnored);
         key(' ', test.modifiers);  // a repeat changes nothing
-        EXPECT_EQ(c().tool(), test.temporary);
+        EXPECT_EQ(c().tools().tool(), test.temporary);
         keyRelease(' ', test.modifiers);
-        EXPECT_EQ(c().tool(), test.tool);
+        EXPECT_EQ(c().tools().tool(), test.tool);
         EXPECT_FALSE(window_.keyRepeatIgnored);
-        EXPECT_EQ(c().tools().temporaryKey, TemporaryKey::None);
+        EXPECT_EQ(c().tools().state().temporaryKey, TemporaryKey::None);
     }
 }
 
 TEST_F(Tools, ShiftAndCtrlWhileSpaceIsHeldSwitchTheTemporaryToolAndBack)
 {
     start();
-    c().setTool(TOOL_LINE, false);
+    c().tools().setTool(TOOL_LINE, false);
     key(' ');
-    EXPECT_EQ(c().tool(), TOOL_PAN_CANVAS);
+    EXPECT_EQ(c().tools().tool(), TOOL_PAN_CANVAS);
     special(WINDOW_KEY_SHIFT);
-    EXPECT_EQ(c().tool(), TOOL_ROTATE_CANVAS);
+    EXPECT_EQ(c().tools().tool(), TOOL_ROTATE_CANVAS);
     specialRelease(WINDOW_KEY_SHIFT);
-    EXPECT_EQ(c().tool(), TOOL_PAN_CANVAS);
+    EXPECT_EQ(c().tools().tool(), TOOL_PAN_CANVAS);
     special(WINDOW_KEY_CTRL);
-    EXPECT_EQ(c().tool(), TOOL_ZOOM_CANVAS);
+    EXPECT_EQ(c().tools().tool(), TOOL_ZOOM_CANVAS);
     specialRelease(WINDOW_KEY_CTRL);
-    EXPECT_EQ(c().tool(), TOOL_PAN_CANVAS);
+    EXPECT_EQ(c().tools().tool(), TOOL_PAN_CANVAS);
     keyRelease(' ');
-    EXPECT_EQ(c().tool(), TOOL_LINE);
+    EXPECT_EQ(c().tools().tool(), TOOL_LINE);
     // Without Space held the modifier keys leave the tool alone.
     special(WINDOW_KEY_SHIFT);
     special(WINDOW_KEY_CTRL);
-    EXPECT_EQ(c().tool(), TOOL_LINE);
+    EXPECT_EQ(c().tools().tool(), TOOL_LINE);
 }
 
 TEST_F(Tools, ReleasingSpaceEndsTheTemporaryGestureWhereItWas)
@@ -340,10 +340,10 @@ TEST_F(Tools, ReleasingSpaceEndsTheTemporaryGestureWhereItWas)
     window_.seconds += 1;
     down(100, 100);
     move(140, 130);
-    EXPECT_EQ(c().interaction(), INTERACTION_GESTURE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_GESTURE);
     keyRelease(' ');
-    EXPECT_EQ(c().tool(), TOOL_BRUSH);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(c().tools().tool(), TOOL_BRUSH);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_EQ(viewMatrix()[12], 40);
     EXPECT_EQ(viewMatrix()[13], 30);
     up(200, 200);  // the late release changes nothing
@@ -354,20 +354,20 @@ TEST_F(Tools, ReleasingSpaceEndsTheTemporaryGestureWhereItWas)
 TEST_F(Tools, AltHoldsTheColourPickerAlsoWhenThePointerEntersWithIt)
 {
     start();
-    c().setTool(TOOL_CIRCLE, false);
+    c().tools().setTool(TOOL_CIRCLE, false);
     special(WINDOW_KEY_ALT);
-    EXPECT_EQ(c().tool(), TOOL_COLOUR_PICKER);
+    EXPECT_EQ(c().tools().tool(), TOOL_COLOUR_PICKER);
     EXPECT_EQ(window_.cursor, CursorKind::ColourPicker);
     specialRelease(WINDOW_KEY_ALT);
-    EXPECT_EQ(c().tool(), TOOL_CIRCLE);
+    EXPECT_EQ(c().tools().tool(), TOOL_CIRCLE);
 
-    c().pointerEntry(false, 0);
+    c().input().pointerEntry(false, 0);
     EXPECT_FALSE(c().windowState().pointerInside);
-    c().pointerEntry(true, ALT);
+    c().input().pointerEntry(true, ALT);
     EXPECT_TRUE(c().windowState().pointerInside);
-    EXPECT_EQ(c().tool(), TOOL_COLOUR_PICKER);
-    c().pointerEntry(false, ALT);
-    EXPECT_EQ(c().tool(), TOOL_CIRCLE);
+    EXPECT_EQ(c().tools().tool(), TOOL_COLOUR_PICKER);
+    c().input().pointerEntry(false, ALT);
+    EXPECT_EQ(c().tools().tool(), TOOL_CIRCLE);
 }
 
 TEST_F(Tools, ToolKeysAndTheShapeCycle)
@@ -381,23 +381,23 @@ TEST_F(Tools, ToolKeysAndTheShapeCycle)
                           {'r', TOOL_ROTATE_CANVAS}, {'b', TOOL_BRUSH}};
     for (const Step& step : steps) {
         key(step.key);
-        EXPECT_EQ(c().tool(), step.tool) << step.key;
+        EXPECT_EQ(c().tools().tool(), step.tool) << step.key;
     }
-    c().setTool(TOOL_ROTATE_LAYER, false);
+    c().tools().setTool(TOOL_ROTATE_LAYER, false);
     key('h');
-    EXPECT_EQ(c().tool(), TOOL_PAN_LAYER) << "the layer family stays";
+    EXPECT_EQ(c().tools().tool(), TOOL_PAN_LAYER) << "the layer family stays";
 
-    c().setTool(TOOL_BRUSH, false);
+    c().tools().setTool(TOOL_BRUSH, false);
     command("hotkeyShape");
-    EXPECT_EQ(c().tool(), TOOL_LINE) << "the line at first";
+    EXPECT_EQ(c().tools().tool(), TOOL_LINE) << "the line at first";
     const int32_t cycle[] = {TOOL_MULTI_LINE, TOOL_POLYGON, TOOL_SQUARE, TOOL_CIRCLE, TOOL_LINE, TOOL_MULTI_LINE};
     for (int32_t next : cycle) {
         command("hotkeyShape");
-        EXPECT_EQ(c().tool(), next);
+        EXPECT_EQ(c().tools().tool(), next);
     }
     command("hotkeyMarquee");
     command("hotkeyShape");
-    EXPECT_EQ(c().tool(), TOOL_MULTI_LINE) << "the shape tool used last";
+    EXPECT_EQ(c().tools().tool(), TOOL_MULTI_LINE) << "the shape tool used last";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -410,35 +410,35 @@ TEST_F(Tools, PenAndEraserKeysSwitchPresetAndEraseMode)
     EXPECT_EQ(a.penWidth, 40);  // the default pen, docked brush 2
     EXPECT_FLOAT_EQ(a.penOpacity, 0.2f);
     EXPECT_EQ(a.eraseMode, 0);
-    c().setTool(TOOL_PAN_CANVAS, false);
+    c().tools().setTool(TOOL_PAN_CANVAS, false);
     key('e');
     a = attributes(GFX_SKETCH_PEN_WIDTH | GFX_SKETCH_ERASE_MODE);
-    EXPECT_EQ(c().tool(), TOOL_BRUSH);
+    EXPECT_EQ(c().tools().tool(), TOOL_BRUSH);
     EXPECT_EQ(a.eraseMode, 1);
     EXPECT_EQ(a.penWidth, 12);  // docked eraser 3
-    EXPECT_TRUE(c().tools().eraserInUse);
-    EXPECT_TRUE(c().tools().eraserChosen);
+    EXPECT_TRUE(c().tools().state().eraserInUse);
+    EXPECT_TRUE(c().tools().state().eraserChosen);
     key('b');
     a = attributes(GFX_SKETCH_PEN_WIDTH | GFX_SKETCH_ERASE_MODE);
     EXPECT_EQ(a.eraseMode, 0);
     EXPECT_EQ(a.penWidth, 40);
-    EXPECT_FALSE(c().tools().eraserInUse);
+    EXPECT_FALSE(c().tools().state().eraserInUse);
 }
 
 TEST_F(Tools, TheStylusEraserEndErasesUntilTheTipReturnsUnlessTheUserChoseTheEraser)
 {
     start();
-    c().setTool(TOOL_LINE, false);
-    c().stylusEndChanged(true);
+    c().tools().setTool(TOOL_LINE, false);
+    c().tools().stylusEndChanged(true);
     EXPECT_EQ(attributes(GFX_SKETCH_ERASE_MODE).eraseMode, 1);
-    EXPECT_EQ(c().tool(), TOOL_BRUSH);
-    EXPECT_FALSE(c().tools().eraserChosen);
-    c().stylusEndChanged(false);
+    EXPECT_EQ(c().tools().tool(), TOOL_BRUSH);
+    EXPECT_FALSE(c().tools().state().eraserChosen);
+    c().tools().stylusEndChanged(false);
     EXPECT_EQ(attributes(GFX_SKETCH_ERASE_MODE).eraseMode, 0);
 
     key('e');  // the user's own choice survives the tip
-    c().stylusEndChanged(true);
-    c().stylusEndChanged(false);
+    c().tools().stylusEndChanged(true);
+    c().tools().stylusEndChanged(false);
     EXPECT_EQ(attributes(GFX_SKETCH_ERASE_MODE).eraseMode, 1);
 }
 
@@ -453,18 +453,18 @@ TEST_F(Tools, WidthKeysStepThePresetWithinItsRange)
         key(step.key);
         EXPECT_EQ(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, step.width) << step.key;
     }
-    c().tools().pen.width = 127.5f;
+    c().tools().state().pen.width = 127.5f;
     key(']');
     key(']');
-    EXPECT_EQ(c().tools().pen.width, 128);
-    c().tools().pen.width = 1;
+    EXPECT_EQ(c().tools().state().pen.width, 128);
+    c().tools().state().pen.width = 1;
     key('[');
     key('[');
-    EXPECT_EQ(c().tools().pen.width, 0);
+    EXPECT_EQ(c().tools().state().pen.width, 0);
     key('e');
     key(']');
-    EXPECT_EQ(c().tools().eraser.width, 13) << "the eraser's own width while erasing";
-    EXPECT_EQ(c().tools().pen.width, 0);
+    EXPECT_EQ(c().tools().state().eraser.width, 13) << "the eraser's own width while erasing";
+    EXPECT_EQ(c().tools().state().pen.width, 0);
 }
 
 TEST_F(Tools, OpacityDigitsAndSteps)
@@ -482,22 +482,22 @@ TEST_F(Tools, OpacityDigitsAndSteps)
     command("hotkeyDecreasePenOpacityAlt");
     command("hotkeyDecreasePenOpacity");
     EXPECT_FLOAT_EQ(attributes(GFX_SKETCH_PEN_OPACITY).penOpacity, 0.1f) << "never below 0.1";
-    EXPECT_FLOAT_EQ(c().tools().pen.opacity, 0.1f);
+    EXPECT_FLOAT_EQ(c().tools().state().pen.opacity, 0.1f);
 }
 
 TEST_F(Tools, PenScalingOffRestoresThePresetWidth)
 {
     start();
     key('o');
-    EXPECT_TRUE(c().penScalesWithZoom());
-    c().applyPenScale(2.5f);
+    EXPECT_TRUE(c().tools().penScalesWithZoom());
+    c().tools().applyPenScale(2.5f);
     EXPECT_EQ(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 100);
-    c().applyPenScale(4.0f);
+    c().tools().applyPenScale(4.0f);
     EXPECT_EQ(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 128) << "clamped to 128";
     c().markClean();
     key('f');
-    EXPECT_FALSE(c().penScalesWithZoom());
-    EXPECT_EQ(c().penScaleFactor(), 1.0f);
+    EXPECT_FALSE(c().tools().penScalesWithZoom());
+    EXPECT_EQ(c().tools().penScaleFactor(), 1.0f);
     EXPECT_EQ(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 40);
     EXPECT_FALSE(c().isClean()) << "a factor other than 1 was dropped";
 }
@@ -506,20 +506,20 @@ TEST_F(Tools, ANewDocumentStartsWithThePenAndNoSelection)
 {
     start();
     key(']');  // the pen preset is 41 wide now
-    c().setTool(TOOL_MARQUEE, false);
+    c().tools().setTool(TOOL_MARQUEE, false);
     dragLine(100, 100, 200, 200);
-    ASSERT_TRUE(c().tools().marquee.shown);
+    ASSERT_TRUE(c().tools().state().marquee.shown);
     key('e');
     window_.messageAnswers.push_back(MessageAnswer::No);  // "Save changes?"
-    c().newDocument();
+    c().files().newDocument();
     const GfxSketchAttributes a =
         attributes(GFX_SKETCH_PEN_WIDTH | GFX_SKETCH_ERASE_MODE | GFX_SKETCH_WIDTH_SCALE | GFX_SKETCH_PEN_OPACITY);
     EXPECT_EQ(a.eraseMode, 0);
     EXPECT_EQ(a.penWidth, 41);
     EXPECT_FLOAT_EQ(a.penOpacity, 0.2f);
     EXPECT_EQ(a.widthScale, 1.0f);
-    EXPECT_FALSE(c().tools().marquee.shown);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_FALSE(c().tools().state().marquee.shown);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -538,9 +538,9 @@ TEST_F(Tools, PickerTakesThePixelUnderThePointerForPenOrPaper)
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 
-    c().setTool(TOOL_COLOUR_PICKER, false);
+    c().tools().setTool(TOOL_COLOUR_PICKER, false);
     click(5, 5);
-    EXPECT_EQ(c().interaction(), INTERACTION_PICKING);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_PICKING);
     GfxSketchAttributes a = attributes(GFX_SKETCH_PEN_COLOUR);
     EXPECT_EQ(a.penColour[0], 10);
     EXPECT_EQ(a.penColour[1], 200);
@@ -578,17 +578,17 @@ TEST_F(Tools, EveryToolHasItsCursor)
         CursorKind::Move,         CursorKind::Rotate,       CursorKind::Arrow,        CursorKind::Arrow,
     };
     for (int32_t tool = 0; tool < TOOL_COUNT; ++tool) {
-        c().setTool(tool, false);
+        c().tools().setTool(tool, false);
         EXPECT_EQ(window_.cursor, expected[tool]) << "tool " << tool;
-        EXPECT_EQ(c().toolCursor(), expected[tool]);
+        EXPECT_EQ(c().tools().cursor(), expected[tool]);
     }
-    c().setTool(TOOL_LINE, false);
+    c().tools().setTool(TOOL_LINE, false);
     command("hotkeyToggleCursor");
     EXPECT_EQ(window_.cursor, CursorKind::Invisible);
     command("hotkeyToggleCursor");
     EXPECT_EQ(window_.cursor, CursorKind::BrushOutline);
     // A message box shows the arrow and gives the tool's cursor back.
-    showMessage(&c(), "text", "Warning", MESSAGE_WARNING);
+    showMessage(&c(), "text", "Warning", MessageKind::Warning);
     EXPECT_EQ(window_.messages.back().cursorWhileShown, CursorKind::Arrow);
     EXPECT_EQ(window_.cursor, CursorKind::BrushOutline);
 }
@@ -655,16 +655,16 @@ TEST_F(Tools, TheOutlineFollowsWidthScaleAndTheWideMarker)
 
     // A wide marker shows three times as wide, unless it is the eraser.
     const PenPreset wideMarker{2, 0, 6, 10, 0.4f, 1, 0};
-    c().selectPreset(0x0D00, wideMarker);  // brush presets, index 13
+    c().tools().selectPreset(0x0D00, wideMarker);  // brush presets, index 13
     EXPECT_EQ(window_.brushOutlines.back().side, 2 * static_cast<int>(15 + 2.6f) + 3);
-    c().selectPreset(0x0D01, wideMarker);  // eraser presets, index 13
+    c().tools().selectPreset(0x0D01, wideMarker);  // eraser presets, index 13
     EXPECT_EQ(window_.brushOutlines.back().side, 2 * static_cast<int>(5 + 2.6f) + 3);
 
     // Tools without the outline leave the picture alone.
-    c().setTool(TOOL_PAN_CANVAS, false);
+    c().tools().setTool(TOOL_PAN_CANVAS, false);
     const size_t now = window_.brushOutlines.size();
-    c().tools().eraser.width = 60;
-    c().selectPreset(0x0D01, c().tools().eraser);  // selects the brush tool: rebuilt for it
+    c().tools().state().eraser.width = 60;
+    c().tools().selectPreset(0x0D01, c().tools().state().eraser);  // selects the brush tool: rebuilt for it
     EXPECT_EQ(window_.brushOutlines.size(), now + 1);
 }
 

@@ -65,26 +65,26 @@ TEST_F(UndoRedoFlow, StrokesGoAndComeBack)
 TEST_F(UndoRedoFlow, WhilePlacingVerticesUndoAndRedoHideAndShowTheLastOne)
 {
     start();
-    c().setTool(TOOL_MULTI_LINE, false);
+    c().tools().setTool(TOOL_MULTI_LINE, false);
     click(100, 100);
     click(200, 100);
     click(200, 200);
     ASSERT_EQ(lastPoints().size(), 3u);
     key('z', CTRL);
     EXPECT_EQ(lastPoints().size(), 2u);
-    EXPECT_EQ(c().interaction(), INTERACTION_PLACING_VERTICES);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_PLACING_VERTICES);
     key('z', CTRL | SHIFT);
     EXPECT_EQ(lastPoints().size(), 3u);
     key('z', CTRL | SHIFT);  // all shown already
     EXPECT_EQ(lastPoints().size(), 3u);
-    EXPECT_EQ(c().interaction(), INTERACTION_PLACING_VERTICES);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_PLACING_VERTICES);
 
     key('z', CTRL);
     key('z', CTRL);
     EXPECT_EQ(lastPoints().size(), 1u);
     // With one vertex left the whole element is ended as placed and undone.
     key('z', CTRL);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_FALSE(elementOpen());
     EXPECT_TRUE(elementTypes().empty());
     key('z', CTRL | SHIFT);
@@ -95,7 +95,7 @@ TEST_F(UndoRedoFlow, WhilePlacingVerticesUndoAndRedoHideAndShowTheLastOne)
 TEST_F(UndoRedoFlow, AVertexPlacedAfterAnUndoReplacesTheHiddenOne)
 {
     start();
-    c().setTool(TOOL_POLYGON, false);
+    c().tools().setTool(TOOL_POLYGON, false);
     click(100, 100);
     click(200, 100);
     click(200, 200);

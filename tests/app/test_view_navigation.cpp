@@ -34,7 +34,7 @@ TEST_F(ViewNavigation, CanvasToolDragsZoomPanAndRotateAboutThePress)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.tool);
         start();
-        c().setTool(test.tool, false);
+        c().tools().setTool(test.tool, false);
         dragLine(100, 100, test.toX, test.toY);
         EXPECT_NEAR(viewScale(), test.scale, kTolerance);
         const std::vector<float> m = viewMatrix();
@@ -51,7 +51,7 @@ TEST_F(ViewNavigation, CanvasToolDragsZoomPanAndRotateAboutThePress)
         }
         EXPECT_FALSE(c().isClean());
         EXPECT_TRUE(c().interfaceState().navigationChanged);
-        EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+        EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
         controller_.reset();
         setTheController(nullptr);
     }
@@ -60,7 +60,7 @@ TEST_F(ViewNavigation, CanvasToolDragsZoomPanAndRotateAboutThePress)
 TEST_F(ViewNavigation, LayerToolsMoveTheLayerAsOneUndoableStep)
 {
     start();
-    c().setTool(TOOL_ZOOM_LAYER, false);
+    c().tools().setTool(TOOL_ZOOM_LAYER, false);
     dragLine(100, 100, 200, 100);
     EXPECT_EQ(viewScale(), 1.0f) << "the view stays";
     EXPECT_NEAR(layer()->scale, std::exp2(0.75f), kTolerance);
@@ -80,7 +80,7 @@ TEST_F(ViewNavigation, WheelZoomsOneAndAHalfPerWholeNotchAboutTheWindowCentre)
     start();
     for (const Case& test : cases) {
         SCOPED_TRACE(test.delta);
-        c().resetView();
+        c().view().resetView();
         special(WINDOW_KEY_WHEEL, 0, test.delta);
         EXPECT_NEAR(viewScale(), test.scale, kTolerance);
         float x = 0, y = 0;
@@ -109,13 +109,13 @@ TEST_F(ViewNavigation, DiscreteStepsFromKeysAndThePanel)
     EXPECT_NEAR(viewScale(), 2.25f, kTolerance);
     key('-');
     EXPECT_NEAR(viewScale(), 1.5f, kTolerance);
-    c().resetView();
-    c().viewStep(VIEW_STEP_ROTATE_LEFT);
+    c().view().resetView();
+    c().view().viewStep(VIEW_STEP_ROTATE_LEFT);
     EXPECT_NEAR(viewMatrix()[0], std::sqrt(0.5f), kTolerance);
     EXPECT_NEAR(viewMatrix()[1], -std::sqrt(0.5f), kTolerance);
-    c().resetView();
-    c().viewStep(VIEW_STEP_PAN_UP);
-    c().viewStep(VIEW_STEP_PAN_LEFT);
+    c().view().resetView();
+    c().view().viewStep(VIEW_STEP_PAN_UP);
+    c().view().viewStep(VIEW_STEP_PAN_LEFT);
     EXPECT_EQ(viewMatrix()[12], -100);
     EXPECT_EQ(viewMatrix()[13], 100);
 }
@@ -123,8 +123,8 @@ TEST_F(ViewNavigation, DiscreteStepsFromKeysAndThePanel)
 TEST_F(ViewNavigation, MirroringTwiceRestoresTheView)
 {
     start();
-    c().viewStep(VIEW_STEP_ROTATE_RIGHT);
-    c().setTool(TOOL_PAN_CANVAS, false);
+    c().view().viewStep(VIEW_STEP_ROTATE_RIGHT);
+    c().tools().setTool(TOOL_PAN_CANVAS, false);
     dragLine(100, 100, 170, 140);
     const std::vector<float> before = viewMatrix();
     for (char letter : {'f', 'u'}) {
@@ -145,22 +145,22 @@ TEST_F(ViewNavigation, PenScalingFollowsZoomAndResetGivesTheFactorBack)
     key('o');
     dragLine(300, 300, 500, 400);  // something to measure
     special(WINDOW_KEY_WHEEL, 0, 240);
-    EXPECT_NEAR(c().penScaleFactor(), 2.25f, kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 2.25f, kTolerance);
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 90, 1e-3);
     key('r', CTRL);
     EXPECT_NEAR(viewScale(), 1.0f, kTolerance);
-    EXPECT_NEAR(c().penScaleFactor(), 1.0f, kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 1.0f, kTolerance);
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 40, 1e-3);
 
     // The zoom tool previews the pen while it drags and keeps the factor on release.
-    c().setTool(TOOL_ZOOM_CANVAS, false);
+    c().tools().setTool(TOOL_ZOOM_CANVAS, false);
     window_.seconds += 1;
     down(100, 100);
     move(200, 100);
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 40 * std::exp2(0.75f), 1e-3);
-    EXPECT_NEAR(c().penScaleFactor(), 1.0f, kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 1.0f, kTolerance);
     up(200, 100);
-    EXPECT_NEAR(c().penScaleFactor(), std::exp2(0.75f), kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), std::exp2(0.75f), kTolerance);
 }
 
 TEST_F(ViewNavigation, ResetOnAnEmptyCanvasSetsThePenFactorToOne)
@@ -168,15 +168,15 @@ TEST_F(ViewNavigation, ResetOnAnEmptyCanvasSetsThePenFactorToOne)
     start();
     key('o');
     special(WINDOW_KEY_WHEEL, 0, 120);
-    EXPECT_NEAR(c().penScaleFactor(), 1.5f, kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 1.5f, kTolerance);
     key('r', CTRL);
-    EXPECT_EQ(c().penScaleFactor(), 1.0f);
+    EXPECT_EQ(c().tools().penScaleFactor(), 1.0f);
 }
 
 TEST_F(ViewNavigation, FitPutsTheStrokesInTheMiddleFillingTheTighterDirection)
 {
     start();
-    c().setTool(TOOL_LINE, false);
+    c().tools().setTool(TOOL_LINE, false);
     dragLine(100, 100, 300, 200);  // 200 x 100: width is the tighter direction
     c().markClean();
     key('r', CTRL | SHIFT);
@@ -197,7 +197,7 @@ TEST_F(ViewNavigation, FitOnAnEmptyCanvasDoesNothingAndOnADegenerateBoxWarns)
     EXPECT_EQ(viewScale(), 1.0f);
     EXPECT_TRUE(c().isClean());
 
-    c().setTool(TOOL_LINE, false);
+    c().tools().setTool(TOOL_LINE, false);
     dragLine(100, 100, 300, 100);  // no height
     const std::vector<float> before = viewMatrix();
     command("menuCenterAndScale");
@@ -227,7 +227,7 @@ TEST_F(ViewNavigation, ArrowsNudgeThePanToolsOnlyAndMoveAnOpenShape)
     start();
     special(WINDOW_KEY_LEFT);
     EXPECT_EQ(viewMatrix()[12], 0) << "the brush tool does not pan";
-    c().setTool(TOOL_PAN_CANVAS, false);
+    c().tools().setTool(TOOL_PAN_CANVAS, false);
     special(WINDOW_KEY_LEFT);
     special(WINDOW_KEY_LEFT);
     special(WINDOW_KEY_RIGHT);
@@ -235,16 +235,16 @@ TEST_F(ViewNavigation, ArrowsNudgeThePanToolsOnlyAndMoveAnOpenShape)
     EXPECT_EQ(viewMatrix()[12], -1);
     EXPECT_EQ(viewMatrix()[13], -1);
 
-    c().setTool(TOOL_PAN_LAYER, false);
+    c().tools().setTool(TOOL_PAN_LAYER, false);
     special(WINDOW_KEY_UP);
     EXPECT_EQ(layer()->matrix.m[13], 1);
     EXPECT_EQ(viewMatrix()[13], -1);
 
-    c().setTool(TOOL_SQUARE, false);
+    c().tools().setTool(TOOL_SQUARE, false);
     dragLine(100, 100, 160, 140);
     special(WINDOW_KEY_RIGHT);
     special(WINDOW_KEY_UP);
-    c().finishInteraction();
+    c().tools().finishInteraction();
     const GfxShapeRecord shape = lastPayload<GfxShapeRecord>();
     EXPECT_EQ(shape.centreX, 131);
     EXPECT_EQ(shape.centreY, 121);
@@ -257,32 +257,32 @@ TEST_F(ViewNavigation, TouchPanAndZoomGesturesHideTheCursorWhileTheyRun)
     pan.kind = TOUCH_GESTURE_PAN;
     pan.dx = 1;
     pan.dy = 2;
-    c().touchGestureBegin(pan);
-    EXPECT_EQ(c().interaction(), INTERACTION_TOUCH_GESTURE);
+    c().view().touchGestureBegin(pan);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_TOUCH_GESTURE);
     EXPECT_EQ(window_.cursor, CursorKind::Invisible);
     pan.dy = 1;
-    c().touchGestureUpdate(pan);
-    c().touchGestureEnd(pan);
+    c().view().touchGestureUpdate(pan);
+    c().view().touchGestureEnd(pan);
     EXPECT_EQ(viewMatrix()[12], 20);
     EXPECT_EQ(viewMatrix()[13], -30);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
     EXPECT_EQ(window_.cursor, CursorKind::BrushOutline);
 
-    c().resetView();
+    c().view().resetView();
     key('o');
     TouchGestureInput zoom;
     zoom.kind = TOUCH_GESTURE_ZOOM;
     zoom.centreX = 400;
     zoom.centreY = 300;
     zoom.amount = 1;
-    c().touchGestureBegin(zoom);
-    c().touchGestureUpdate(zoom);
+    c().view().touchGestureBegin(zoom);
+    c().view().touchGestureUpdate(zoom);
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 40 * std::exp2(1.5f), 1e-3) << "previewed";
     // A press of another tool ends the gesture where it was.
-    c().finishInteraction();
+    c().tools().finishInteraction();
     EXPECT_NEAR(viewScale(), std::exp2(1.5f), kTolerance);
-    EXPECT_NEAR(c().penScaleFactor(), std::exp2(1.5f), kTolerance);
-    EXPECT_EQ(c().interaction(), INTERACTION_IDLE);
+    EXPECT_NEAR(c().tools().penScaleFactor(), std::exp2(1.5f), kTolerance);
+    EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
 }
 
 }  // namespace

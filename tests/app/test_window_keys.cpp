@@ -19,9 +19,6 @@ TEST(WindowKeys, ModifierKeysOfEitherSideBecomeTheProgramsModifierKeys)
         {1, 1}, {12, 12}, {100, 100}, {103, 103}, {108, 108}, {111, 111}, {118, 118},
     };
     for (const auto& test : cases) EXPECT_EQ(windowSpecialKeyFromGlut(test.glut), test.program) << test.glut;
-    EXPECT_EQ(WINDOW_KEY_SHIFT, WINDOW_SPECIAL_SHIFT);
-    EXPECT_EQ(WINDOW_KEY_CTRL, WINDOW_SPECIAL_CTRL);
-    EXPECT_EQ(WINDOW_KEY_ALT, WINDOW_SPECIAL_ALT);
 }
 
 TEST(WindowKeys, WheelButtonsGiveOneSignedNotch)

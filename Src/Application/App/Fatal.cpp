@@ -26,9 +26,9 @@ MessageAnswer askWithCursor(DocumentController* controller, const std::string& t
 {
     WindowLayer* window = layerFor(controller);
     if (!window) return MessageAnswer::Other;
-    window->setCursor(SystemCursor::Arrow);
+    window->setCursor(CursorKind::Arrow);
     MessageAnswer answer = window->messageBox(controller != nullptr, text, caption, icon, yesNo, cancel);
-    if (controller) controller->restoreToolCursor();
+    if (controller) controller->tools().restoreCursor();
     return answer;
 }
 
@@ -40,19 +40,22 @@ std::string cut(std::string text)
 
 }  // namespace
 
-int32_t showMessage(DocumentController* controller, const std::string& text, const std::string& caption, int32_t kind)
+MessageAnswer showMessage(DocumentController* controller, const std::string& text, const std::string& caption,
+                          MessageKind kind)
 {
-    MessageAnswer answer;
     switch (kind) {
-    case MESSAGE_PLAIN: answer = askWithCursor(controller, text, caption, MessageIcon::NoIcon, false, false); break;
-    case MESSAGE_WARNING: answer = askWithCursor(controller, text, caption, MessageIcon::Warning, false, false); break;
-    case MESSAGE_QUESTION: answer = askWithCursor(controller, text, caption, MessageIcon::Question, true, false); break;
-    case MESSAGE_YES_NO_CANCEL:
-        answer = askWithCursor(controller, text, caption, MessageIcon::Warning, true, true);
-        break;
-    default: return ANSWER_OTHER;
+    case MessageKind::Plain: return askWithCursor(controller, text, caption, MessageIcon::NoIcon, false, false);
+    case MessageKind::Warning: return askWithCursor(controller, text, caption, MessageIcon::Warning, false, false);
+    case MessageKind::Question: return askWithCursor(controller, text, caption, MessageIcon::Question, true, false);
+    case MessageKind::WarningYesNoCancel:
+        return askWithCursor(controller, text, caption, MessageIcon::Warning, true, true);
     }
-    return static_cast<int32_t>(answer);
+    return MessageAnswer::Other;
+}
+
+void showWarning(DocumentController* controller, const std::string& text)
+{
+    showMessage(controller, text, "Warning", MessageKind::Warning);
 }
 
 void fatal(DocumentController* controller, int32_t code)
@@ -63,16 +66,16 @@ void fatal(DocumentController* controller, int32_t code)
     if (!controller) {
         askWithCursor(nullptr, text, "Error Message", MessageIcon::Warning, false, false);
     } else if (controller->isClean()) {
-        showMessage(controller, text, "Error Message", MESSAGE_WARNING);
+        showMessage(controller, text, "Error Message", MessageKind::Warning);
     } else {
         text = cut(text + "\nAttempt to save changes to the canvas?");
         // Until the work is saved or the user declines: a rescue save that fails (an
         // unwritable folder, a full disk) asks again instead of losing the canvas.
         while (askWithCursor(controller, text, "Error Message", MessageIcon::Warning, true, false) ==
                MessageAnswer::Yes) {
-            std::string path = controller->chooseSaveAsPath();
+            std::string path = controller->files().chooseSaveAsPath();
             if (path.empty()) break;
-            if (controller->saveDocument(path)) break;
+            if (controller->files().saveDocument(path)) break;
         }
     }
     if (controller) controller->markClean();
@@ -85,7 +88,7 @@ bool crashPrompt()
 {
     crashFlag.store(true);
     startupWaitReleased.store(true);
-    if (DocumentController* controller = theController()) controller->askSaveBeforeExit(true);
+    if (DocumentController* controller = theController()) controller->files().askSaveBeforeExit(true);
     std::string text =
         std::string("Sorry, but Vellumin is terminating itself due to an unexpected problem.\r\n\r\n"
                     "Would you like to save crash dumps to your documents folder?\r\n\r\n"
@@ -93,7 +96,7 @@ bool crashPrompt()
         kSupportAddress + " to help us fix the problem.";
     WindowLayer* window = windowLayer();
     if (!window) return true;
-    window->setCursor(SystemCursor::Arrow);
+    window->setCursor(CursorKind::Arrow);
     return window->messageBox(false, text, "Vellumin has crashed!", MessageIcon::Error, true, false) ==
            MessageAnswer::Yes;
 }

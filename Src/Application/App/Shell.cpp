@@ -140,13 +140,13 @@ void Shell::startUp(int argc, char** argv)
         mouseButton(button, buttonState, x, y);
     };
     events.motion = [this](int32_t x, int32_t y) {
-        if (DocumentController* c = theController()) c->mouseMotion(x, y, window_.modifierState());
+        if (DocumentController* c = theController()) c->input().mouseMotion(x, y, window_.modifierState());
     };
     events.passiveMotion = [](int32_t x, int32_t y) {
-        if (DocumentController* c = theController()) c->passiveMotion(x, y);
+        if (DocumentController* c = theController()) c->input().passiveMotion(x, y);
     };
     events.entry = [this](bool entered) {
-        if (DocumentController* c = theController()) c->pointerEntry(entered, window_.modifierState());
+        if (DocumentController* c = theController()) c->input().pointerEntry(entered, window_.modifierState());
     };
     // Key events go nowhere while the screen mode refuses them.
     auto keysAccepted = [this] {
@@ -155,18 +155,18 @@ void Shell::startUp(int argc, char** argv)
     };
     events.keyboard = [this, keysAccepted](uint8_t key, int32_t, int32_t) {
         DocumentController* c = theController();
-        if (c && keysAccepted()) c->keyDown(key, window_.modifierState());
+        if (c && keysAccepted()) c->input().keyDown(key, window_.modifierState());
     };
     events.keyboardUp = [this, keysAccepted](uint8_t key, int32_t, int32_t) {
         DocumentController* c = theController();
-        if (c && keysAccepted()) c->keyUp(key, window_.modifierState());
+        if (c && keysAccepted()) c->input().keyUp(key, window_.modifierState());
     };
     events.special = [this, keysAccepted](int32_t key, int32_t x, int32_t y) {
         if (keysAccepted()) specialKey(key, x, y);
     };
     events.specialUp = [this, keysAccepted](int32_t key, int32_t, int32_t) {
         DocumentController* c = theController();
-        if (c && keysAccepted()) c->specialKeyUp(key, window_.modifierState());
+        if (c && keysAccepted()) c->input().specialKeyUp(key, window_.modifierState());
     };
     window_.setEvents(events);
     window_.startTimer(kQtPumpMilliseconds, [this] { pumpToolkit(); });
@@ -222,8 +222,9 @@ void Shell::startUp(int argc, char** argv)
     state.pointerInside = true;
 
     // 18. The tool's cursor, the menu bar and the title.
-    c->restoreToolCursor();
+    c->tools().restoreCursor();
     setMenuCommands(&menus_);
+    menus_.setController(c);
     menus_.requestExit = [this] { closeRequested(); };
     menus_.buildMenuBar();
     c->setTitle("Untitled");
@@ -250,12 +251,12 @@ void Shell::startUp(int argc, char** argv)
 
     // 23. The document named on the command line, or a new one.
     if (argc > 1 && argv[1] && *argv[1]) {
-        c->openDocument(argv[1]);
+        c->files().openDocument(argv[1]);
     } else {
-        c->newDocument();
+        c->files().newDocument();
     }
     menus_.updateRecentFileItems();
-    c->setTitle(c->hasFileName() ? paths::fileNameOf(c->fileName()) : std::string("Untitled"));
+    c->showDocumentTitle();
 
     // 24. Wait for the splash screen, keeping the window drawn.
     while (!splash.done()) {
@@ -301,7 +302,7 @@ void Shell::drawFrame()
         int32_t code = gfxGetLastError(controller->engine());
         if (code != GFX_OK) fatal(controller, code);
         // The marquee and the open transform rectangle, over the canvas (Selection.h).
-        drawSelectionOverlay(*controller);
+        controller->selection().drawOverlay();
     }
     if (mode && mode->drawInterface()) {
         // The interface overlay is drawn here in an orthographic projection of the client area.
@@ -356,7 +357,7 @@ void Shell::mouseButton(int32_t button, int32_t buttonState, int32_t x, int32_t 
     // A click that closes an overlay does nothing else, the right button included.
     const bool* overlays = c->interfaceState().overlayOpen;
     const bool overlayOpen = overlays[0] || overlays[1] || overlays[2];
-    c->mouseButton(button, buttonState, x, y, window_.modifierState());
+    c->input().mouseButton(button, buttonState, x, y, window_.modifierState());
     // The right button opens the menus' pop-up and does nothing else.
     if (button == WINDOW_BUTTON_RIGHT && buttonState == WINDOW_BUTTON_DOWN && !overlayOpen)
         menus_.showContextMenu(x, y);
@@ -372,7 +373,7 @@ void Shell::specialKey(int32_t key, int32_t x, int32_t y)
         return;
     }
     const int32_t modifiers = window_.modifierState();
-    c->specialKeyDown(key, x, y, modifiers);
+    c->input().specialKeyDown(key, x, y, modifiers);
     if ((modifiers & WINDOW_MODIFIER_SHIFT) != 0) menus_.developerShortcut(key);
 }
 
@@ -380,7 +381,7 @@ void Shell::closeRequested()
 {
     DocumentController* controller = theController();
     if (controller) {
-        if (controller->askSaveChanges() == ANSWER_OTHER) return;  // Cancel: keep running
+        if (controller->files().askSaveChanges() == MessageAnswer::Other) return;  // Cancel: keep running
         controller->markClean();
     }
     shutDown();
@@ -394,11 +395,12 @@ void Shell::shutDown()
 {
     DocumentController* controller = theController();
     // 1. The save-before-exit prompt.
-    if (controller && !controller->isClean()) controller->askSaveBeforeExit(false);
+    if (controller && !controller->isClean()) controller->files().askSaveBeforeExit(false);
     // 2-3. Window placement and the application state are written here once they exist.
     // 4. Leave the screen mode, destroy the controller.
     if (ScreenMode* mode = currentMode()) mode->leave();
     setTheController(nullptr);
+    menus_.setController(nullptr);
     delete controller;
     // 6. The crash handler goes last.
     crash::uninstall();

@@ -11,41 +11,9 @@
 
 namespace {
 
-// History entry kinds as the engine reports them (GFX_SKETCH_UNDO_KIND).
-constexpr int32_t HISTORY_LAYER_ADDED = 8;
-
-void warn(DocumentController& controller, const char* text)
-{
-    showMessage(&controller, text, "Warning", MESSAGE_WARNING);
-}
-
 const char* messageForProbe(ImageProbeResult result)
 {
     return result == ImageProbeResult::TooLargeForMemory ? kImageCpuMemoryMessage : kImageUnsupportedMessage;
-}
-
-// The document as it was before the import made its layer, to come back to.
-struct BeforeImport {
-    bool clean = true;
-    int32_t layerNameCounter = 1;
-};
-
-// Takes back the layer the import made (the failed image left nothing in the history)
-// and with it every trace of the import.
-void undoImportLayer(DocumentController& controller, const BeforeImport& before)
-{
-    GfxSketchAttributes history;
-    history.flags = GFX_SKETCH_UNDO_KIND;
-    gfxGetSketchAttributes(controller.canvas(), &history);
-    if (history.undoKind == HISTORY_LAYER_ADDED) {
-        controller.interfaceState().layerHistoryKind = HISTORY_LAYER_ADDED;
-        gfxUndo(controller.canvas());
-        controller.checkEngine();
-    }
-    controller.setLayerNameCounter(before.layerNameCounter);
-    if (before.clean) controller.markClean();
-    controller.interfaceState().layersChanged = true;
-    controller.requestRedraw();
 }
 
 // What the engine's answer to the image element tells the user (null: nothing).
@@ -91,6 +59,30 @@ const char* readImage(const std::string& path, int32_t kind, std::vector<uint8_t
 
 }  // namespace
 
+// The document as it was before the import made its layer, to come back to.
+struct ImageImport::BeforeImport {
+    bool clean = true;
+    int32_t layerNameCounter = 1;
+};
+
+// Takes back the layer the import made (the failed image left nothing in the history)
+// and with it every trace of the import.
+void ImageImport::undoImportLayer(const BeforeImport& before)
+{
+    GfxSketchAttributes history;
+    history.flags = GFX_SKETCH_UNDO_KIND;
+    gfxGetSketchAttributes(document_.canvas(), &history);
+    if (history.undoKind == GFX_HISTORY_LAYER_ADDED) {
+        document_.interfaceState().layerHistoryKind = GFX_HISTORY_LAYER_ADDED;
+        gfxUndo(document_.canvas());
+        document_.checkEngine();
+    }
+    document_.layers().setNameCounter(before.layerNameCounter);
+    if (before.clean) document_.markClean();
+    document_.interfaceState().layersChanged = true;
+    document_.requestRedraw();
+}
+
 int32_t imageKindOfPath(const std::string& path)
 {
     // The extension of the file's own name (a dot in a folder name is no extension).
@@ -105,14 +97,14 @@ int32_t imageKindOfPath(const std::string& path)
     return IMAGE_KIND_NONE;
 }
 
-bool chooseImageFile(DocumentController& controller, std::string* path, int32_t* kind)
+bool ImageImport::chooseFile(std::string* path, int32_t* kind)
 {
     FileDialogRequest request;
     request.title = kImageDialogTitle;
     request.filter = kImageDialogFilter;
-    controller.window().setCursor(CursorKind::Arrow);
-    const std::string chosen = controller.window().chooseOpenPath(request);
-    controller.restoreToolCursor();
+    document_.window().setCursor(CursorKind::Arrow);
+    const std::string chosen = document_.window().chooseOpenPath(request);
+    document_.tools().restoreCursor();
     if (chosen.empty()) return false;
     const int32_t chosenKind = imageKindOfPath(chosen);
     if (chosenKind == IMAGE_KIND_NONE) return false;
@@ -134,25 +126,25 @@ void fitImageSize(float width, float height, float windowWidth, float windowHeig
     *fittedHeight = height * scale;
 }
 
-void importImage(DocumentController& controller, const std::string& path, int32_t kind)
+void ImageImport::import(const std::string& path, int32_t kind)
 {
-    controller.finishInteraction();
+    document_.tools().finishInteraction();
     if (kind != IMAGE_KIND_JPEG && kind != IMAGE_KIND_PNG) return;
-    if (layerCount(controller) >= kMaxLayers) {
-        warn(controller, kLayerLimitMessage);
+    if (document_.layers().count() >= kMaxLayers) {
+        showWarning(&document_, kLayerLimitMessage);
         return;
     }
     std::vector<uint8_t> bytes;
     int32_t width = 0, height = 0;
     if (const char* refusal = readImage(path, kind, &bytes, &width, &height)) {
-        warn(controller, refusal);
+        showWarning(&document_, refusal);
         return;
     }
 
-    const BeforeImport before{controller.isClean(), controller.layerNameCounter()};
-    if (!newLayer(controller)) return;
+    const BeforeImport before{document_.isClean(), document_.layers().nameCounter()};
+    if (!document_.layers().newLayer()) return;
     float viewport[4] = {0, 0, 0, 0};
-    gfxGetViewport(controller.canvas(), viewport);
+    gfxGetViewport(document_.canvas(), viewport);
     float placedWidth = 0, placedHeight = 0;
     fitImageSize(static_cast<float>(width), static_cast<float>(height), viewport[2], viewport[3], &placedWidth,
                  &placedHeight);
@@ -168,19 +160,19 @@ void importImage(DocumentController& controller, const std::string& path, int32_
     input.rect[2] = placedWidth;
     input.rect[3] = placedHeight;
     input.angle = 0;
-    gfxBeginElement(controller.canvas(), &input);
-    const int32_t answer = gfxGetLastError(controller.engine());
+    gfxBeginElement(document_.canvas(), &input);
+    const int32_t answer = gfxGetLastError(document_.engine());
     if (answer != GFX_OK) {
         const char* message = messageForEngineAnswer(answer, kind, bytes);
         bytes = std::vector<uint8_t>();
-        if (message) warn(controller, message);
-        undoImportLayer(controller, before);
+        if (message) showWarning(&document_, message);
+        undoImportLayer(before);
         return;
     }
     bytes = std::vector<uint8_t>();  // the engine keeps its own copy
 
-    controller.markChanged();
-    controller.setTool(TOOL_IMAGE_PLACEMENT, false);  // remembers the tool to return to
+    document_.markChanged();
+    document_.tools().setTool(TOOL_IMAGE_PLACEMENT, false);  // remembers the tool to return to
     TransformInProgress transform;
     transform.active = true;
     transform.elementKind = GFX_ELEMENT_IMAGE;
@@ -189,15 +181,15 @@ void importImage(DocumentController& controller, const std::string& path, int32_
     transform.width = placedWidth;
     transform.height = placedHeight;
     transform.angle = 0;
-    controller.tools().transform = transform;
-    controller.requestRedraw();
+    document_.tools().state().transform = transform;
+    document_.requestRedraw();
 }
 
-void importImageFromDialog(DocumentController& controller)
+void ImageImport::importFromDialog()
 {
     std::string path;
     int32_t kind = IMAGE_KIND_NONE;
-    if (!chooseImageFile(controller, &path, &kind)) return;
-    importImage(controller, path, kind);
-    controller.window().drawFrameNow();  // the end of a modal dialog shows its result at once
+    if (!chooseFile(&path, &kind)) return;
+    import(path, kind);
+    document_.window().drawFrameNow();  // the end of a modal dialog shows its result at once
 }

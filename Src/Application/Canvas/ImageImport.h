@@ -1,8 +1,8 @@
 // ImageImport: "Import Image..." (Ctrl+I, "menuImportImage", 10008) — a JPEG or PNG
 // placed on a new layer, centred in the window, then left open for the handles.
 //
-//   chooseImageFile   the "Open Image" dialog; the kind from the file's extension
-//   importImage       the checks (20 layers, the PNG size rule, the probes), the new
+//   chooseFile        the "Open Image" dialog; the kind from the file's extension
+//   import            the checks (20 layers, the PNG size rule, the probes), the new
 //                     layer, the fit into 95 % of the window, the engine's image
 //                     element, then the image-placement tool (ToolId 14)
 //
@@ -40,9 +40,6 @@ inline constexpr const char* kImageDialogFilter =
 // IMAGE_KIND_JPEG for ".jpg" and ".jpeg", IMAGE_KIND_PNG for ".png" in any case;
 // IMAGE_KIND_NONE for any other extension or none.
 int32_t imageKindOfPath(const std::string& path);
-// Shows the open dialog (the arrow cursor while it is open). False when the user
-// cancels or the extension is not one of ours: the import then does nothing.
-bool chooseImageFile(DocumentController& controller, std::string* path, int32_t* kind);
 
 // Whether a PNG file of this many bytes may be imported.
 inline bool pngFileSizeAccepted(uint64_t bytes) { return bytes <= kMaxPngImportBytes; }
@@ -51,7 +48,21 @@ inline bool pngFileSizeAccepted(uint64_t bytes) { return bytes <= kMaxPngImportB
 void fitImageSize(float width, float height, float windowWidth, float windowHeight, float* fittedWidth,
                   float* fittedHeight);
 
-// Places the image file of `kind` (IMAGE_KIND_JPEG or IMAGE_KIND_PNG) on a new layer.
-void importImage(DocumentController& controller, const std::string& path, int32_t kind);
-// The command: the dialog, then importImage.
-void importImageFromDialog(DocumentController& controller);
+class ImageImport {
+public:
+    explicit ImageImport(DocumentController& document) : document_(document) {}
+
+    // Shows the open dialog (the arrow cursor while it is open). False when the user
+    // cancels or the extension is not one of ours: the import then does nothing.
+    bool chooseFile(std::string* path, int32_t* kind);
+    // Places the image file of `kind` (IMAGE_KIND_JPEG or IMAGE_KIND_PNG) on a new layer.
+    void import(const std::string& path, int32_t kind);
+    // The command: the dialog, then import.
+    void importFromDialog();
+
+private:
+    struct BeforeImport;
+    void undoImportLayer(const BeforeImport& before);
+
+    DocumentController& document_;
+};

@@ -1,215 +1,198 @@
 #include "Canvas/LayerOperations.h"
 
+#include "App/Fatal.h"
 #include "Commands/CommandRegistry.h"
 #include "Document/DocumentController.h"
-#include "App/Fatal.h"
 #include "Menus/MenuModel.h"
-#include "Canvas/Pins.h"
 #include "Support/Utf8Text.h"
 
 #include <cstdio>
 #include <limits>
 
-namespace {
-
-void warn(DocumentController& controller, const char* text)
-{
-    showMessage(&controller, text, "Warning", MESSAGE_WARNING);
-}
-
 // The document changed in a way the layers panel shows.
-void markLayersChanged(DocumentController& controller)
+void LayerOperations::markChanged()
 {
-    controller.markChanged();
-    controller.interfaceState().layersChanged = true;
-    controller.requestRedraw();
+    document_.markChanged();
+    document_.interfaceState().layersChanged = true;
+    document_.requestRedraw();
 }
 
-void reportLayerChange(DocumentController& controller, LayerChangeKind kind, int32_t position, int32_t target = -1)
+void LayerOperations::report(LayerChangeKind kind, int32_t position, int32_t target)
 {
-    markLayersChanged(controller);
-    controller.layerListeners().notify(LayerChange{kind, position, target});
+    markChanged();
+    listeners_.notify(LayerChange{kind, position, target});
 }
 
-bool currentLayerVisible(DocumentController& controller, int32_t position)
-{
-    GfxLayerAttributes attributes;
-    attributes.flags = GFX_LAYER_VISIBLE;
-    gfxGetLayerAttributes(controller.canvas(), position, &attributes);
-    return attributes.visible != 0;
-}
-
-// The window centre as the engine's viewport knows it (the shell keeps the viewport
-// at the client area; unlike the client size it is never 0 while minimised).
-void windowCentre(DocumentController& controller, float* x, float* y)
-{
-    float viewport[4] = {0, 0, 0, 0};
-    gfxGetViewport(controller.canvas(), viewport);
-    *x = viewport[0] + viewport[2] / 2;
-    *y = viewport[1] + viewport[3] / 2;
-}
-
-}  // namespace
-
-int32_t layerCount(DocumentController& controller)
+int32_t LayerOperations::count()
 {
     GfxSketchAttributes attributes;
     attributes.flags = GFX_SKETCH_LAYER_COUNT;
-    gfxGetSketchAttributes(controller.canvas(), &attributes);
+    gfxGetSketchAttributes(document_.canvas(), &attributes);
     return attributes.layerCount;
 }
 
-int32_t currentLayerPosition(DocumentController& controller)
+int32_t LayerOperations::currentPosition()
 {
     GfxSketchAttributes attributes;
     attributes.flags = GFX_SKETCH_CURRENT_LAYER;
-    gfxGetSketchAttributes(controller.canvas(), &attributes);
+    gfxGetSketchAttributes(document_.canvas(), &attributes);
     return attributes.currentLayer;
 }
 
-bool refuseHiddenCurrentLayer(DocumentController& controller)
+bool LayerOperations::currentVisible()
 {
-    int32_t position = currentLayerPosition(controller);
-    if (position < 0 || currentLayerVisible(controller, position)) return false;
-    warn(controller, kHiddenLayerMessage);
+    const int32_t position = currentPosition();
+    if (position < 0) return false;
+    GfxLayerAttributes attributes;
+    attributes.flags = GFX_LAYER_VISIBLE;
+    gfxGetLayerAttributes(document_.canvas(), position, &attributes);
+    return attributes.visible != 0;
+}
+
+bool LayerOperations::refuseHiddenCurrent()
+{
+    if (currentPosition() < 0 || currentVisible()) return false;
+    showWarning(&document_, kHiddenLayerMessage);
     return true;
 }
 
-bool newLayer(DocumentController& controller)
+bool LayerOperations::newLayer()
 {
-    if (layerCount(controller) >= kMaxLayers) {
-        warn(controller, kLayerLimitMessage);
+    if (count() >= kMaxLayers) {
+        showWarning(&document_, kLayerLimitMessage);
         return false;
     }
-    controller.finishInteraction();
+    document_.tools().finishInteraction();
     GfxLayerAttributes attributes;
     attributes.flags = GFX_LAYER_NAME;
-    std::snprintf(attributes.name, sizeof attributes.name, "Layer %d", static_cast<int>(controller.layerNameCounter()));
-    gfxAddLayer(controller.canvas(), &attributes);
-    controller.checkEngine();
-    controller.countAddedLayer();
-    reportLayerChange(controller, LayerChangeKind::Added, currentLayerPosition(controller));
+    std::snprintf(attributes.name, sizeof attributes.name, "Layer %d", static_cast<int>(nameCounter_));
+    gfxAddLayer(document_.canvas(), &attributes);
+    document_.checkEngine();
+    ++added_;
+    if (nameCounter_ < INT32_MAX) ++nameCounter_;
+    report(LayerChangeKind::Added, currentPosition());
     return true;
 }
 
-void deleteLayer(DocumentController& controller)
+void LayerOperations::deleteLayer()
 {
-    int32_t count = layerCount(controller);
-    if (count <= 0) return;
-    controller.finishInteraction();
-    int32_t position = currentLayerPosition(controller);
+    const int32_t layers = count();
+    if (layers <= 0) return;
+    document_.tools().finishInteraction();
+    const int32_t position = currentPosition();
     if (position < 0) return;
-    if (count == 1) {
+    if (layers == 1) {
         // The canvas never goes without a layer: the only one loses its strokes, not its name.
-        gfxClearLayer(controller.canvas());
-        controller.checkEngine();
-        reportLayerChange(controller, LayerChangeKind::Cleared, position);
+        gfxClearLayer(document_.canvas());
+        document_.checkEngine();
+        report(LayerChangeKind::Cleared, position);
         return;
     }
-    gfxDeleteLayer(controller.canvas());
-    controller.checkEngine();
-    reportLayerChange(controller, LayerChangeKind::Deleted, position);
+    gfxDeleteLayer(document_.canvas());
+    document_.checkEngine();
+    report(LayerChangeKind::Deleted, position);
 }
 
-void clearLayer(DocumentController& controller)
+void LayerOperations::clearLayer()
 {
-    int32_t position = currentLayerPosition(controller);
-    if (position < 0 || refuseHiddenCurrentLayer(controller)) return;
-    controller.finishInteraction();
-    gfxClearLayer(controller.canvas());
-    controller.checkEngine();
-    reportLayerChange(controller, LayerChangeKind::Cleared, position);
+    const int32_t position = currentPosition();
+    if (position < 0 || refuseHiddenCurrent()) return;
+    document_.tools().finishInteraction();
+    gfxClearLayer(document_.canvas());
+    document_.checkEngine();
+    report(LayerChangeKind::Cleared, position);
 }
 
-void renameLayer(DocumentController& controller, const std::string& name)
+void LayerOperations::renameLayer(const std::string& name)
 {
-    int32_t position = currentLayerPosition(controller);
+    const int32_t position = currentPosition();
     if (position < 0) return;
     GfxLayerAttributes attributes;
     attributes.flags = GFX_LAYER_NAME;
     // Cut on a character boundary: the engine would cut a long name mid-character.
     std::string kept = utf8Prefix(name, kLayerNameMaxBytes, std::numeric_limits<std::size_t>::max());
     std::snprintf(attributes.name, sizeof attributes.name, "%s", kept.c_str());
-    gfxSetLayerAttributes(controller.canvas(), position, &attributes);
-    controller.checkEngine();
-    markLayersChanged(controller);
+    gfxSetLayerAttributes(document_.canvas(), position, &attributes);
+    document_.checkEngine();
+    markChanged();
 }
 
-namespace {
-
-void moveCurrentLayerBy(DocumentController& controller, int32_t step)
+void LayerOperations::moveCurrentBy(int32_t step)
 {
-    controller.finishInteraction();
-    int32_t count = layerCount(controller);
-    int32_t position = currentLayerPosition(controller);
-    int32_t target = position + step;
+    document_.tools().finishInteraction();
+    const int32_t layers = count();
+    const int32_t position = currentPosition();
+    const int32_t target = position + step;
     // At the top (or bottom) nothing moves and the document stays as it was.
-    if (position < 0 || target < 0 || target >= count) return;
-    gfxMoveLayer(controller.canvas(), target);
-    controller.checkEngine();
-    reportLayerChange(controller, LayerChangeKind::Moved, position, target);
+    if (position < 0 || target < 0 || target >= layers) return;
+    gfxMoveLayer(document_.canvas(), target);
+    document_.checkEngine();
+    report(LayerChangeKind::Moved, position, target);
 }
 
-}  // namespace
+void LayerOperations::moveLayerUp() { moveCurrentBy(+1); }
 
-void moveLayerUp(DocumentController& controller) { moveCurrentLayerBy(controller, +1); }
+void LayerOperations::moveLayerDown() { moveCurrentBy(-1); }
 
-void moveLayerDown(DocumentController& controller) { moveCurrentLayerBy(controller, -1); }
-
-void mergeLayerDown(DocumentController& controller)
+void LayerOperations::mergeLayerDown()
 {
-    int32_t position = currentLayerPosition(controller);
-    if (position < 0 || refuseHiddenCurrentLayer(controller)) return;
-    controller.finishInteraction();
+    const int32_t position = currentPosition();
+    if (position < 0 || refuseHiddenCurrent()) return;
+    document_.tools().finishInteraction();
     // The bottom layer has nothing below it: the engine merges nothing, so the
     // document is not marked changed either.
     if (position == 0) return;
-    gfxMergeLayerDown(controller.canvas());
-    controller.checkEngine();
-    reportLayerChange(controller, LayerChangeKind::Merged, position);
+    gfxMergeLayerDown(document_.canvas());
+    document_.checkEngine();
+    report(LayerChangeKind::Merged, position);
 }
 
-void flipLayer(DocumentController& controller, FlipAxis axis)
+void LayerOperations::flipLayer(FlipAxis axis)
 {
-    controller.finishInteraction();
-    if (currentLayerPosition(controller) < 0 || refuseHiddenCurrentLayer(controller)) return;
+    document_.tools().finishInteraction();
+    if (currentPosition() < 0 || refuseHiddenCurrent()) return;
     GfxGesture flip;
     flip.kind = GFX_GESTURE_SCALE;
-    windowCentre(controller, &flip.centreX, &flip.centreY);
+    // The window centre as the engine's viewport knows it (the shell keeps the viewport
+    // at the client area; unlike the client size it is never 0 while minimised).
+    float viewport[4] = {0, 0, 0, 0};
+    gfxGetViewport(document_.canvas(), viewport);
+    flip.centreX = viewport[0] + viewport[2] / 2;
+    flip.centreY = viewport[1] + viewport[3] / 2;
     flip.scaleX = axis == FlipAxis::Horizontal ? -1.0f : 1.0f;
     flip.scaleY = axis == FlipAxis::Horizontal ? 1.0f : -1.0f;
-    gfxBeginLayerGesture(controller.canvas(), &flip);
-    controller.checkEngine();
-    gfxEndLayerGesture(controller.canvas(), &flip);
-    controller.checkEngine();
-    markLayersChanged(controller);
+    gfxBeginLayerGesture(document_.canvas(), &flip);
+    document_.checkEngine();
+    gfxEndLayerGesture(document_.canvas(), &flip);
+    document_.checkEngine();
+    markChanged();
 }
 
-int32_t setLayerOpacity(DocumentController& controller, float value)
+int32_t LayerOperations::setOpacity(float value)
 {
-    int32_t position = currentLayerPosition(controller);
-    if (position < 0 || refuseHiddenCurrentLayer(controller)) return LAYER_OPACITY_REFUSED;
+    const int32_t position = currentPosition();
+    if (position < 0 || refuseHiddenCurrent()) return LAYER_OPACITY_REFUSED;
     if (!(value >= 0.0f)) value = 0.0f;  // NaN too
     if (value > 1.0f) value = 1.0f;
     GfxLayerAttributes attributes;
     attributes.flags = GFX_LAYER_OPACITY;
     attributes.opacity = value;
-    gfxSetLayerAttributes(controller.canvas(), position, &attributes);
-    controller.checkEngine();
-    markLayersChanged(controller);
+    gfxSetLayerAttributes(document_.canvas(), position, &attributes);
+    document_.checkEngine();
+    markChanged();
     return LAYER_OPACITY_DONE;
 }
 
-bool runLayerMenuItem(DocumentController& controller, int32_t identifier)
+bool LayerOperations::runMenuItem(int32_t identifier)
 {
     switch (identifier) {
-    case MENU_NEW_LAYER: newLayer(controller); return true;
-    case MENU_DELETE_LAYER: deleteLayer(controller); return true;
-    case MENU_FLIP_LAYER_HORIZONTALLY: flipLayer(controller, FlipAxis::Horizontal); return true;
-    case MENU_FLIP_LAYER_VERTICALLY: flipLayer(controller, FlipAxis::Vertical); return true;
-    case MENU_MOVE_LAYER_UP: moveLayerUp(controller); return true;
-    case MENU_MOVE_LAYER_DOWN: moveLayerDown(controller); return true;
-    case MENU_MERGE_LAYER_DOWN: mergeLayerDown(controller); return true;
+    case MENU_NEW_LAYER: newLayer(); return true;
+    case MENU_DELETE_LAYER: deleteLayer(); return true;
+    case MENU_FLIP_LAYER_HORIZONTALLY: flipLayer(FlipAxis::Horizontal); return true;
+    case MENU_FLIP_LAYER_VERTICALLY: flipLayer(FlipAxis::Vertical); return true;
+    case MENU_MOVE_LAYER_UP: moveLayerUp(); return true;
+    case MENU_MOVE_LAYER_DOWN: moveLayerDown(); return true;
+    case MENU_MERGE_LAYER_DOWN: mergeLayerDown(); return true;
     default: return false;
     }
 }
@@ -229,10 +212,9 @@ void registerLayerAndPinCommands(CommandRegistry& registry)
         {"menuMergeLayerDown", MENU_MERGE_LAYER_DOWN},
     };
     for (const auto& command : kLayerCommands) {
-        int32_t identifier = command.identifier;
-        registry.registerCommand(command.name, [identifier](const char*) {
-            if (DocumentController* controller = theController()) runLayerMenuItem(*controller, identifier);
-        });
+        const int32_t identifier = command.identifier;
+        registry.registerCommand(command.name,
+                                 onDocument([identifier](DocumentController& c) { c.layers().runMenuItem(identifier); }));
     }
     registerPinCommands(registry);
 }

@@ -16,6 +16,7 @@
 
 #include "Support/ListenerList.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,33 +49,67 @@ struct LayerChange {
 // Observers of layer changes (the layers panel).
 using LayerChangeListeners = ListenerList<const LayerChange&>;
 
-// The engine's layer count and current position.
-int32_t layerCount(DocumentController& controller);
-int32_t currentLayerPosition(DocumentController& controller);
-// Shows the hidden-layer warning and answers true when the current layer is hidden.
-bool refuseHiddenCurrentLayer(DocumentController& controller);
-
-// A layer named "Layer %d" with the name counter, above the current one, made current.
-// False (with the warning) when the canvas already holds kMaxLayers.
-bool newLayer(DocumentController& controller);
-// Deletes the current layer; the only layer is cleared instead and keeps its name.
-void deleteLayer(DocumentController& controller);
-void clearLayer(DocumentController& controller);
-void renameLayer(DocumentController& controller, const std::string& name);
-void moveLayerUp(DocumentController& controller);
-void moveLayerDown(DocumentController& controller);
-void mergeLayerDown(DocumentController& controller);
-
 enum class FlipAxis : int32_t { Horizontal, Vertical };
-// Mirrors the current layer about the window centre, as one undoable layer gesture.
-void flipLayer(DocumentController& controller, FlipAxis axis);
 
 enum : int32_t { LAYER_OPACITY_DONE = 0, LAYER_OPACITY_REFUSED = 1 };
-// `value` 0..1 (clamped). LAYER_OPACITY_REFUSED for a hidden current layer.
-int32_t setLayerOpacity(DocumentController& controller, float value);
 
-// Runs the layer operation of a menu identifier (10040..10046); false for any other.
-bool runLayerMenuItem(DocumentController& controller, int32_t identifier);
+class LayerOperations {
+public:
+    explicit LayerOperations(DocumentController& document) : document_(document) {}
 
-// Registers the layer and pin commands with handlers acting on theController().
+    // The engine's layer count and current position.
+    int32_t count();
+    int32_t currentPosition();
+    // Whether the current layer is shown (false when there is none).
+    bool currentVisible();
+    // Shows the hidden-layer warning and answers true when the current layer is hidden.
+    bool refuseHiddenCurrent();
+
+    // A layer named "Layer %d" with the name counter, above the current one, made current.
+    // False (with the warning) when the canvas already holds kMaxLayers.
+    bool newLayer();
+    // Deletes the current layer; the only layer is cleared instead and keeps its name.
+    void deleteLayer();
+    void clearLayer();
+    void renameLayer(const std::string& name);
+    void moveLayerUp();
+    void moveLayerDown();
+    void mergeLayerDown();
+    // Mirrors the current layer about the window centre, as one undoable layer gesture.
+    void flipLayer(FlipAxis axis);
+    // `value` 0..1 (clamped). LAYER_OPACITY_REFUSED for a hidden current layer.
+    int32_t setOpacity(float value);
+
+    // Runs the layer operation of a menu identifier (10040..10046); false for any other.
+    bool runMenuItem(int32_t identifier);
+
+    // ---- naming ---------------------------------------------------------------------------
+    // The number the next default layer name carries ("Layer %d"): 1 at creation and
+    // after new; the .art reader restores it with the document (at least 1).
+    int32_t nameCounter() const { return nameCounter_; }
+    void setNameCounter(int32_t counter) { nameCounter_ = counter < 1 ? 1 : counter; }
+    // Layers added since the canvas was created.
+    int32_t added() const { return added_; }
+    // A fresh canvas: the counters start again.
+    void restartCounters()
+    {
+        nameCounter_ = 1;
+        added_ = 0;
+    }
+    // An opened document keeps its name counter; nothing was added to it yet.
+    void forgetAdded() { added_ = 0; }
+    LayerChangeListeners& listeners() { return listeners_; }
+
+private:
+    void markChanged();
+    void report(LayerChangeKind kind, int32_t position, int32_t target = -1);
+    void moveCurrentBy(int32_t step);
+
+    DocumentController& document_;
+    int32_t nameCounter_ = 1;
+    int32_t added_ = 0;
+    LayerChangeListeners listeners_;
+};
+
+// Registers the layer and pin commands (handlers act on the process-wide controller).
 void registerLayerAndPinCommands(CommandRegistry& registry);

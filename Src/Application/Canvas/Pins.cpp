@@ -3,6 +3,7 @@
 #include "Commands/CommandRegistry.h"
 #include "Document/DocumentController.h"
 #include "App/Fatal.h"
+#include "Tools/ViewNavigation.h"
 #include "Support/Utf8Text.h"
 
 #include <algorithm>
@@ -23,8 +24,6 @@ namespace {
 // [SECTION] Window and matrix helpers
 // ---------------------------------------------------------------------------------------
 
-constexpr double kViewScaleLow = 1e-9;
-constexpr double kViewScaleHigh = 50000.0;
 constexpr int32_t kPinNumberLimit = 1000000000;
 
 struct WindowSize {
@@ -33,10 +32,10 @@ struct WindowSize {
 };
 
 // The client size as the engine's viewport holds it (the shell keeps the two equal).
-WindowSize windowSize(DocumentController& controller)
+WindowSize windowSize(GfxSketch* canvas)
 {
     float viewport[4] = {0, 0, 0, 0};
-    gfxGetViewport(controller.canvas(), viewport);
+    gfxGetViewport(canvas, viewport);
     return {viewport[2], viewport[3]};
 }
 
@@ -63,25 +62,8 @@ bool pinnedCanvasPoint(const Pin& pin, double* x, double* y)
     return true;
 }
 
-float currentViewScale(DocumentController& controller)
-{
-    float matrix[16];
-    float scale = 1.0f;
-    gfxGetView(controller.canvas(), matrix, &scale);
-    return scale;
-}
-
-// One view gesture, begun and ended at once.
-void applyViewGesture(DocumentController& controller, const GfxGesture& gesture)
-{
-    gfxBeginViewGesture(controller.canvas(), &gesture);
-    controller.checkEngine();
-    gfxEndViewGesture(controller.canvas(), &gesture);
-    controller.checkEngine();
-}
-
 // The canvas mirrored left to right about the window centre.
-void flipViewHorizontally(DocumentController& controller, const WindowSize& size)
+GfxGesture horizontalFlip(const WindowSize& size)
 {
     GfxGesture flip;
     flip.kind = GFX_GESTURE_SCALE;
@@ -89,34 +71,7 @@ void flipViewHorizontally(DocumentController& controller, const WindowSize& size
     flip.centreY = size.height / 2;
     flip.scaleX = -1.0f;
     flip.scaleY = 1.0f;
-    applyViewGesture(controller, flip);
-}
-
-void resetView(DocumentController& controller)
-{
-    PinList& list = controller.pins();
-    if (list.hooks.resetView) {
-        list.hooks.resetView();
-        return;
-    }
-    gfxResetView(controller.canvas());
-    controller.checkEngine();
-}
-
-void reportViewScaled(DocumentController& controller, float ratio)
-{
-    if (controller.pins().hooks.viewScaled) controller.pins().hooks.viewScaled(ratio);
-}
-
-void warn(DocumentController& controller, const char* text)
-{
-    showMessage(&controller, text, "Warning", MESSAGE_WARNING);
-}
-
-void goAndRedraw(DocumentController& controller)
-{
-    gotoCurrentPin(controller);
-    controller.requestRedraw();
+    return flip;
 }
 
 // The number of a default name "Pin %d", or 0.
@@ -142,51 +97,79 @@ bool usableView(const float* view)
 
 }  // namespace
 
+// One view gesture, begun and ended at once.
+void Pins::applyViewGesture(const GfxGesture& gesture)
+{
+    gfxBeginViewGesture(document_.canvas(), &gesture);
+    document_.checkEngine();
+    gfxEndViewGesture(document_.canvas(), &gesture);
+    document_.checkEngine();
+}
+
+void Pins::resetView()
+{
+    if (list_.hooks.resetView) {
+        list_.hooks.resetView();
+        return;
+    }
+    gfxResetView(document_.canvas());
+    document_.checkEngine();
+}
+
+void Pins::reportViewScaled(float ratio)
+{
+    if (list_.hooks.viewScaled) list_.hooks.viewScaled(ratio);
+}
+
+void Pins::gotoCurrentAndRedraw()
+{
+    gotoCurrentPin();
+    document_.requestRedraw();
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Creating and applying pins
 // ---------------------------------------------------------------------------------------
 
-void createPin(DocumentController& controller)
+void Pins::createPin()
 {
-    PinList& list = controller.pins();
-    if (static_cast<int32_t>(list.pins.size()) >= kMaxPins) {
-        warn(controller, kPinLimitMessage);
+    if (static_cast<int32_t>(list_.pins.size()) >= kMaxPins) {
+        showWarning(&document_, kPinLimitMessage);
         return;
     }
-    controller.markChanged();
+    document_.markChanged();
     Pin pin;
     float scale = 1.0f;
-    gfxGetView(controller.canvas(), pin.view, &scale);
-    const WindowSize size = windowSize(controller);
+    gfxGetView(document_.canvas(), pin.view, &scale);
+    const WindowSize size = windowSize(document_.canvas());
     pin.view[12] -= size.width / 2;
     pin.view[13] -= size.height / 2;
-    pin.name = "Pin " + std::to_string(list.nextNumber);
-    if (list.nextNumber < kPinNumberLimit) ++list.nextNumber;
-    list.pins.push_back(pin);
-    const int32_t index = static_cast<int32_t>(list.pins.size()) - 1;
-    list.listeners.notify(PinNotice::Added, index);
-    list.current = index;
-    goAndRedraw(controller);
+    pin.name = "Pin " + std::to_string(list_.nextNumber);
+    if (list_.nextNumber < kPinNumberLimit) ++list_.nextNumber;
+    list_.pins.push_back(pin);
+    const int32_t index = static_cast<int32_t>(list_.pins.size()) - 1;
+    list_.listeners.notify(PinNotice::Added, index);
+    list_.current = index;
+    gotoCurrentAndRedraw();
 }
 
-void gotoCurrentPin(DocumentController& controller)
+void Pins::gotoCurrentPin()
 {
-    PinList& list = controller.pins();
-    if (list.current < 0) {
-        list.listeners.notify(PinNotice::Current, -1);
+    if (list_.current < 0) {
+        list_.listeners.notify(PinNotice::Current, -1);
         return;
     }
-    if (!validIndex(list, list.current)) return;
+    if (!validIndex(list_, list_.current)) return;
 
     // Back into window terms for the window as it is now.
-    const WindowSize size = windowSize(controller);
+    const WindowSize size = windowSize(document_.canvas());
     float matrix[16];
-    std::copy(std::begin(list.pins[list.current].view), std::end(list.pins[list.current].view), matrix);
+    std::copy(std::begin(list_.pins[list_.current].view), std::end(list_.pins[list_.current].view), matrix);
     matrix[12] += size.width / 2;
     matrix[13] += size.height / 2;
 
-    controller.finishInteraction();
-    resetView(controller);
+    document_.tools().finishInteraction();
+    resetView();
 
     // A mirrored view is an unmirrored one followed by a left-right flip about the
     // window centre; the flip undoes itself, so the unmirrored part is the flip of the
@@ -201,19 +184,18 @@ void gotoCurrentPin(DocumentController& controller)
     }
     GfxGesture gesture;
     gfxGestureFromMatrix(matrix, &gesture);
-    applyViewGesture(controller, gesture);
-    if (mirrored) flipViewHorizontally(controller, size);
+    applyViewGesture(gesture);
+    if (mirrored) applyViewGesture(horizontalFlip(size));
 
-    reportViewScaled(controller, gesture.scaleX);
-    list.listeners.notify(PinNotice::Current, list.current);
+    reportViewScaled(gesture.scaleX);
+    list_.listeners.notify(PinNotice::Current, list_.current);
 }
 
-bool gotoPin(DocumentController& controller, int32_t index)
+bool Pins::gotoPin(int32_t index)
 {
-    PinList& list = controller.pins();
-    if (!validIndex(list, index)) return false;
-    list.current = index;
-    goAndRedraw(controller);
+    if (!validIndex(list_, index)) return false;
+    list_.current = index;
+    gotoCurrentAndRedraw();
     return true;
 }
 
@@ -221,116 +203,88 @@ bool gotoPin(DocumentController& controller, int32_t index)
 // [SECTION] Navigation and the pin map
 // ---------------------------------------------------------------------------------------
 
-void gotoNextPin(DocumentController& controller)
+void Pins::gotoNextPin()
 {
-    PinList& list = controller.pins();
-    const int32_t count = static_cast<int32_t>(list.pins.size());
-    if (list.current < 0) list.current = count > 0 ? 0 : -1;
-    else if (list.current < count - 1) ++list.current;
-    goAndRedraw(controller);
+    const int32_t count = static_cast<int32_t>(list_.pins.size());
+    if (list_.current < 0) list_.current = count > 0 ? 0 : -1;
+    else if (list_.current < count - 1) ++list_.current;
+    gotoCurrentAndRedraw();
 }
 
-void gotoPreviousPin(DocumentController& controller)
+void Pins::gotoPreviousPin()
 {
-    PinList& list = controller.pins();
-    const int32_t count = static_cast<int32_t>(list.pins.size());
-    if (list.current < 0) list.current = count - 1;
-    else if (list.current > 0) --list.current;
-    goAndRedraw(controller);
+    const int32_t count = static_cast<int32_t>(list_.pins.size());
+    if (list_.current < 0) list_.current = count - 1;
+    else if (list_.current > 0) --list_.current;
+    gotoCurrentAndRedraw();
 }
 
-void gotoLastPin(DocumentController& controller)
+void Pins::gotoLastPin()
 {
-    PinList& list = controller.pins();
-    list.current = static_cast<int32_t>(list.pins.size()) - 1;
-    goAndRedraw(controller);
+    list_.current = static_cast<int32_t>(list_.pins.size()) - 1;
+    gotoCurrentAndRedraw();
 }
 
-void gotoFirstPin(DocumentController& controller)
+void Pins::gotoFirstPin()
 {
-    PinList& list = controller.pins();
-    list.current = list.pins.empty() ? -1 : 0;
-    goAndRedraw(controller);
+    list_.current = list_.pins.empty() ? -1 : 0;
+    gotoCurrentAndRedraw();
 }
 
-bool pinScreenPosition(DocumentController& controller, int32_t index, float* x, float* y)
+bool Pins::screenPosition(int32_t index, float* x, float* y)
 {
-    PinList& list = controller.pins();
-    if (!validIndex(list, index)) return false;
+    if (!validIndex(list_, index)) return false;
     double canvasX = 0;
     double canvasY = 0;
-    if (!pinnedCanvasPoint(list.pins[static_cast<size_t>(index)], &canvasX, &canvasY)) return false;
+    if (!pinnedCanvasPoint(list_.pins[static_cast<size_t>(index)], &canvasX, &canvasY)) return false;
     float matrix[16];
     float scale = 1.0f;
-    gfxGetView(controller.canvas(), matrix, &scale);
+    gfxGetView(document_.canvas(), matrix, &scale);
     const Affine view = affineOf(matrix);
     *x = static_cast<float>(view.a * canvasX + view.c * canvasY + view.tx);
     *y = static_cast<float>(view.b * canvasX + view.d * canvasY + view.ty);
     return true;
 }
 
-namespace {
-
-struct Box {
-    double x = 0, y = 0, width = 0, height = 0;
-};
-
 // Fits the box into the window as "View All Strokes" fits the strokes: the box fills
 // the window in its tighter direction, its centre at the window centre.
-void fitBoxIntoWindow(DocumentController& controller, const Box& box)
+void Pins::fitBoxIntoWindow(double x, double y, double width, double height)
 {
-    const WindowSize size = windowSize(controller);
+    const WindowSize size = windowSize(document_.canvas());
     if (size.width <= 0 || size.height <= 0) {
-        warn(controller, kPinMapLimitMessage);
+        showWarning(&document_, kPinMapLimitMessage);
         return;
     }
     // Pins in a row (or a column) still fit: a side of 0 does not limit the scale.
-    const double byWidth = box.width > 0 ? size.width / box.width : std::numeric_limits<double>::infinity();
-    const double byHeight = box.height > 0 ? size.height / box.height : std::numeric_limits<double>::infinity();
+    const double byWidth = width > 0 ? size.width / width : std::numeric_limits<double>::infinity();
+    const double byHeight = height > 0 ? size.height / height : std::numeric_limits<double>::infinity();
     const double scale = std::min(byWidth, byHeight);
 
-    controller.finishInteraction();
-    const float before = currentViewScale(controller);
+    document_.tools().finishInteraction();
+    const float before = viewScaleOf(document_.canvas());
     const double resulting = std::fabs(static_cast<double>(before) * scale);
-    const bool inRange = resulting > kViewScaleLow && resulting < kViewScaleHigh;
+    const bool inRange = resulting > FIT_SCALE_LOWEST && resulting < FIT_SCALE_HIGHEST;
+    const float centreX = static_cast<float>(x + width / 2);
+    const float centreY = static_cast<float>(y + height / 2);
+    for (const GfxGesture& gesture : fitGestures(centreX, centreY, static_cast<float>(scale), size.width, size.height))
+        applyViewGesture(gesture);
 
-    const float centreX = static_cast<float>(box.x + box.width / 2);
-    const float centreY = static_cast<float>(box.y + box.height / 2);
-    GfxGesture zoom;
-    zoom.kind = GFX_GESTURE_ZOOM;
-    zoom.centreX = centreX;
-    zoom.centreY = centreY;
-    zoom.scaleX = static_cast<float>(scale);
-    applyViewGesture(controller, zoom);
-    GfxGesture toOrigin;
-    toOrigin.kind = GFX_GESTURE_PAN;
-    toOrigin.translateX = -centreX;
-    toOrigin.translateY = -centreY;
-    applyViewGesture(controller, toOrigin);
-    GfxGesture toCentre;
-    toCentre.kind = GFX_GESTURE_PAN;
-    toCentre.translateX = size.width / 2;
-    toCentre.translateY = size.height / 2;
-    applyViewGesture(controller, toCentre);
-
-    controller.markChanged();
-    clearCurrentPin(controller);
-    const float after = currentViewScale(controller);
-    if (before != 0) reportViewScaled(controller, after / before);
-    controller.requestRedraw();
-    if (!inRange) warn(controller, kPinMapLimitMessage);
+    document_.markChanged();
+    clearCurrentPin();
+    const float after = viewScaleOf(document_.canvas());
+    if (before != 0) reportViewScaled(after / before);
+    document_.requestRedraw();
+    if (!inRange) showWarning(&document_, kPinMapLimitMessage);
 }
 
-}  // namespace
 
-void pinMap(DocumentController& controller)
+void Pins::pinMap()
 {
-    PinList& list = controller.pins();
     bool any = false;
     double left = 0, bottom = 0, right = 0, top = 0;
-    for (int32_t index = 0; index < static_cast<int32_t>(list.pins.size()); ++index) {
+    for (int32_t index = 0; index < static_cast<int32_t>(list_.pins.size()); ++index) {
         float x = 0, y = 0;
-        if (!pinScreenPosition(controller, index, &x, &y)) continue;
+        if (!screenPosition(index, &x, &y)) continue;
         if (!any) {
             left = right = x;
             bottom = top = y;
@@ -342,75 +296,69 @@ void pinMap(DocumentController& controller)
         top = std::max<double>(top, y);
     }
     if (!any) return;
-    const Box box{left, bottom, right - left, top - bottom};
     // One pin (or pins on one spot) has nothing to fit, but its marker is still shown.
-    if (box.width > 0 || box.height > 0) fitBoxIntoWindow(controller, box);
-    list.mapShown = true;
-    controller.requestRedraw();
+    if (right > left || top > bottom) fitBoxIntoWindow(left, bottom, right - left, top - bottom);
+    list_.mapShown = true;
+    document_.requestRedraw();
 }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Editing and resetting the list
 // ---------------------------------------------------------------------------------------
 
-void resetPins(DocumentController& controller)
+void Pins::reset()
 {
-    PinList& list = controller.pins();
-    list.current = -1;
-    list.listeners.notify(PinNotice::Current, -1);
-    while (!list.pins.empty()) {
-        list.listeners.notify(PinNotice::Removed, static_cast<int32_t>(list.pins.size()) - 1);
-        list.pins.pop_back();
+    list_.current = -1;
+    list_.listeners.notify(PinNotice::Current, -1);
+    while (!list_.pins.empty()) {
+        list_.listeners.notify(PinNotice::Removed, static_cast<int32_t>(list_.pins.size()) - 1);
+        list_.pins.pop_back();
     }
-    list.nextNumber = 1;
-    list.mapShown = false;
+    list_.nextNumber = 1;
+    list_.mapShown = false;
 }
 
-void clearCurrentPin(DocumentController& controller)
+void Pins::clearCurrentPin()
 {
-    PinList& list = controller.pins();
-    list.current = -1;
-    list.listeners.notify(PinNotice::Current, -1);
+    list_.current = -1;
+    list_.listeners.notify(PinNotice::Current, -1);
 }
 
-bool renamePin(DocumentController& controller, int32_t index, const std::string& name)
+bool Pins::renamePin(int32_t index, const std::string& name)
 {
-    PinList& list = controller.pins();
-    if (!validIndex(list, index)) return false;
-    list.pins[static_cast<size_t>(index)].name =
+    if (!validIndex(list_, index)) return false;
+    list_.pins[static_cast<size_t>(index)].name =
         utf8Prefix(name, std::numeric_limits<std::size_t>::max(), kPinNameMaxCharacters);
-    controller.markChanged();
-    list.listeners.notify(PinNotice::Renamed, index);
-    controller.requestRedraw();
+    document_.markChanged();
+    list_.listeners.notify(PinNotice::Renamed, index);
+    document_.requestRedraw();
     return true;
 }
 
-bool deletePin(DocumentController& controller, int32_t index)
+bool Pins::deletePin(int32_t index)
 {
-    PinList& list = controller.pins();
-    if (!validIndex(list, index)) return false;
-    list.pins.erase(list.pins.begin() + index);
-    if (list.current == index) list.current = -1;
-    else if (list.current > index) --list.current;
-    controller.markChanged();
-    list.listeners.notify(PinNotice::Removed, index);
-    list.listeners.notify(PinNotice::Current, list.current);
-    controller.requestRedraw();
+    if (!validIndex(list_, index)) return false;
+    list_.pins.erase(list_.pins.begin() + index);
+    if (list_.current == index) list_.current = -1;
+    else if (list_.current > index) --list_.current;
+    document_.markChanged();
+    list_.listeners.notify(PinNotice::Removed, index);
+    list_.listeners.notify(PinNotice::Current, list_.current);
+    document_.requestRedraw();
     return true;
 }
 
-bool movePin(DocumentController& controller, int32_t from, int32_t to)
+bool Pins::movePin(int32_t from, int32_t to)
 {
-    PinList& list = controller.pins();
-    if (!validIndex(list, from) || !validIndex(list, to)) return false;
-    Pin moved = list.pins[static_cast<size_t>(from)];
-    list.pins.erase(list.pins.begin() + from);
-    list.pins.insert(list.pins.begin() + to, moved);
-    list.current = to;
-    controller.markChanged();
-    list.listeners.notify(PinNotice::Moved, to);
-    list.listeners.notify(PinNotice::Current, to);
-    controller.requestRedraw();
+    if (!validIndex(list_, from) || !validIndex(list_, to)) return false;
+    Pin moved = list_.pins[static_cast<size_t>(from)];
+    list_.pins.erase(list_.pins.begin() + from);
+    list_.pins.insert(list_.pins.begin() + to, moved);
+    list_.current = to;
+    document_.markChanged();
+    list_.listeners.notify(PinNotice::Moved, to);
+    list_.listeners.notify(PinNotice::Current, to);
+    document_.requestRedraw();
     return true;
 }
 
@@ -431,25 +379,24 @@ std::vector<PinFileRecord> pinFileRecords(const PinList& list)
     return records;
 }
 
-void loadPinFileRecords(DocumentController& controller, const std::vector<PinFileRecord>& records)
+void Pins::loadFileRecords(const std::vector<PinFileRecord>& records)
 {
-    resetPins(controller);
-    PinList& list = controller.pins();
+    reset();
     int32_t highestNumber = 0;
     for (const PinFileRecord& record : records) {
-        if (static_cast<int32_t>(list.pins.size()) >= kMaxPins) break;
+        if (static_cast<int32_t>(list_.pins.size()) >= kMaxPins) break;
         // A pin that names no point could never be returned to.
         if (!usableView(record.view)) continue;
         Pin pin;
         std::copy(std::begin(record.view), std::end(record.view), pin.view);
         pin.name = utf8Prefix(record.name, std::numeric_limits<std::size_t>::max(), kPinNameMaxCharacters);
         highestNumber = std::max(highestNumber, defaultNameNumber(pin.name));
-        list.pins.push_back(std::move(pin));
-        list.listeners.notify(PinNotice::Added, static_cast<int32_t>(list.pins.size()) - 1);
+        list_.pins.push_back(std::move(pin));
+        list_.listeners.notify(PinNotice::Added, static_cast<int32_t>(list_.pins.size()) - 1);
     }
     // New pins never take a default name an opened pin already carries.
-    const int32_t count = static_cast<int32_t>(list.pins.size());
-    list.nextNumber = std::min(std::max(highestNumber, count), kPinNumberLimit - 1) + 1;
+    const int32_t count = static_cast<int32_t>(list_.pins.size());
+    list_.nextNumber = std::min(std::max(highestNumber, count), kPinNumberLimit - 1) + 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -460,19 +407,17 @@ void registerPinCommands(CommandRegistry& registry)
 {
     static constexpr struct {
         const char* name;
-        void (*operation)(DocumentController&);
+        void (Pins::*operation)();
     } kPinCommands[] = {
-        {"hotkeyCreatePin", createPin},
-        {"hotkeyGotoNextPin", gotoNextPin},
-        {"hotkeyGotoPreviousPin", gotoPreviousPin},
-        {"hotkeyGotoLastPin", gotoLastPin},
-        {"hotkeyGotoFirstPin", gotoFirstPin},
-        {"hotkeyPinMap", pinMap},
+        {"hotkeyCreatePin", &Pins::createPin},
+        {"hotkeyGotoNextPin", &Pins::gotoNextPin},
+        {"hotkeyGotoPreviousPin", &Pins::gotoPreviousPin},
+        {"hotkeyGotoLastPin", &Pins::gotoLastPin},
+        {"hotkeyGotoFirstPin", &Pins::gotoFirstPin},
+        {"hotkeyPinMap", &Pins::pinMap},
     };
     for (const auto& command : kPinCommands) {
         auto operation = command.operation;
-        registry.registerCommand(command.name, [operation](const char*) {
-            if (DocumentController* controller = theController()) operation(*controller);
-        });
+        registry.registerCommand(command.name, onDocument([operation](DocumentController& c) { (c.pins().*operation)(); }));
     }
 }

@@ -1,22 +1,23 @@
 // Pins: named, saved views of the unbounded canvas.
 //
 // The user pins the current view and later jumps back to it. Pins belong to the
-// document: the .art code reads and writes them (pinFileRecords, loadPinFileRecords),
+// document: the .art code reads and writes them (pinFileRecords, Pins::loadFileRecords),
 // the pins panel lists them and the pin map shows them on the canvas. The list lives
-// in the controller (DocumentController::pins()).
+// in the controller's Pins part (DocumentController::pins()).
 //
 // Who calls what:
-//   resetPins          the controller's creation, destruction, new and open
+//   reset              the controller's creation, destruction, new and open
 //   clearCurrentPin    every canvas view gesture (no pin stays highlighted once the
 //                      user moves away from it)
 //   gotoPin(index)     a click on a pin row or a pin-map marker
-//   pinScreenPosition  the pin map overlay, to place its markers
+//   screenPosition     the pin map overlay, to place its markers
 //
 // Commands (registered by registerLayerAndPinCommands, LayerOperations.h):
 //   "hotkeyCreatePin", "hotkeyGotoNextPin" L, "hotkeyGotoPreviousPin" J,
 //   "hotkeyGotoLastPin" Ctrl+L, "hotkeyGotoFirstPin" Ctrl+J, "hotkeyPinMap" A.
 #pragma once
 
+#include "Gfx.h"
 #include "Support/ListenerList.h"
 
 #include <cstddef>
@@ -74,43 +75,63 @@ struct PinList {
     PinViewHooks hooks;
 };
 
-// Pins the current view ("Pin %d"), makes it current. Refused with a warning at kMaxPins.
-void createPin(DocumentController& controller);
-// Applies the current pin to the view (with no current pin only tells the listeners -1).
-void gotoCurrentPin(DocumentController& controller);
-// Makes the pin at `index` current and applies it; false for an index out of range.
-bool gotoPin(DocumentController& controller, int32_t index);
-void gotoNextPin(DocumentController& controller);
-void gotoPreviousPin(DocumentController& controller);
-void gotoLastPin(DocumentController& controller);
-void gotoFirstPin(DocumentController& controller);
-// Fits every pin's centre into the window and opens the pin map overlay.
-void pinMap(DocumentController& controller);
-// Empties the list (telling the listeners), no current pin, numbering from 1 again.
-void resetPins(DocumentController& controller);
-// No pin is current any more (the view moved away from it).
-void clearCurrentPin(DocumentController& controller);
-
-// The pins panel's edits; false (nothing changed) for an index out of range.
-bool renamePin(DocumentController& controller, int32_t index, const std::string& name);
-bool deletePin(DocumentController& controller, int32_t index);
-bool movePin(DocumentController& controller, int32_t from, int32_t to);
-
-// Where the canvas point a pin names lies in the window now (pixels, y up).
-// False for an index out of range.
-bool pinScreenPosition(DocumentController& controller, int32_t index, float* x, float* y);
-
-// ---- the .art file's pins section ------------------------------------------------
 // One stored pin: its view (as Pin::view) and its name.
 struct PinFileRecord {
     float view[16] = {};
     std::string name;
 };
+
+class Pins {
+public:
+    explicit Pins(DocumentController& document) : document_(document) {}
+
+    PinList& list() { return list_; }
+    const PinList& list() const { return list_; }
+
+    // Pins the current view ("Pin %d"), makes it current. Refused with a warning at kMaxPins.
+    void createPin();
+    // Applies the current pin to the view (with no current pin only tells the listeners -1).
+    void gotoCurrentPin();
+    // Makes the pin at `index` current and applies it; false for an index out of range.
+    bool gotoPin(int32_t index);
+    void gotoNextPin();
+    void gotoPreviousPin();
+    void gotoLastPin();
+    void gotoFirstPin();
+    // Fits every pin's centre into the window and opens the pin map overlay.
+    void pinMap();
+    // Empties the list (telling the listeners), no current pin, numbering from 1 again.
+    void reset();
+    // No pin is current any more (the view moved away from it).
+    void clearCurrentPin();
+
+    // The pins panel's edits; false (nothing changed) for an index out of range.
+    bool renamePin(int32_t index, const std::string& name);
+    bool deletePin(int32_t index);
+    bool movePin(int32_t from, int32_t to);
+
+    // Where the canvas point a pin names lies in the window now (pixels, y up).
+    // False for an index out of range.
+    bool screenPosition(int32_t index, float* x, float* y);
+
+    // Replaces the list (reset first) with the records' pins: at most kMaxPins, names cut
+    // to kPinNameMaxCharacters, records whose view is not a finite invertible matrix left
+    // out. Default names go on after the highest "Pin %d" loaded.
+    void loadFileRecords(const std::vector<PinFileRecord>& records);
+
+private:
+    void gotoCurrentAndRedraw();
+    void resetView();
+    void reportViewScaled(float ratio);
+    void applyViewGesture(const GfxGesture& gesture);
+    void fitBoxIntoWindow(double x, double y, double width, double height);
+
+    DocumentController& document_;
+    PinList list_;
+};
+
+// ---- the .art file's pins section ------------------------------------------------
 std::vector<PinFileRecord> pinFileRecords(const PinList& list);
-// Replaces the list (reset first) with the records' pins: at most kMaxPins, names cut
-// to kPinNameMaxCharacters, records whose view is not a finite invertible matrix left
-// out. Default names go on after the highest "Pin %d" loaded.
-void loadPinFileRecords(DocumentController& controller, const std::vector<PinFileRecord>& records);
 
 // The same for any record type with `float view[16]` and `std::string name`
 // (the .art code's own pin record).
@@ -127,7 +148,7 @@ std::vector<Record> pinFileRecordsAs(const PinList& list)
     return records;
 }
 template <class Record>
-void loadPinFileRecordsFrom(DocumentController& controller, const std::vector<Record>& records)
+void loadPinFileRecordsFrom(Pins& pins, const std::vector<Record>& records)
 {
     std::vector<PinFileRecord> converted;
     converted.reserve(records.size());
@@ -137,7 +158,7 @@ void loadPinFileRecordsFrom(DocumentController& controller, const std::vector<Re
         record.name = source.name;
         converted.push_back(std::move(record));
     }
-    loadPinFileRecords(controller, converted);
+    pins.loadFileRecords(converted);
 }
 
 // Registers the pin commands (part of registerLayerAndPinCommands).

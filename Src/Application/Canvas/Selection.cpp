@@ -14,6 +14,7 @@
 #include "Document/DocumentController.h"
 #include "App/ErrorMessages.h"
 #include "App/Fatal.h"
+#include "Menus/MenuModel.h"
 #include "Canvas/ImageImport.h"
 #include "Canvas/LayerOperations.h"
 
@@ -23,29 +24,13 @@
 
 namespace {
 
-enum : int32_t {
-    MENU_SAVE_SELECTION = 10006,
-    MENU_IMPORT_IMAGE = 10008,
-    MENU_DESELECT_SELECTION = 10028,
-    MENU_CUT_SELECTION = 10029,
-    MENU_COPY_SELECTION = 10030,
-    MENU_PASTE_SELECTION = 10031,
-    MENU_TRANSFORM_SELECTION = 10032,
-};
-
 constexpr int32_t kSelectionFileFormat = 0;  // this program always writes blob format 0
-constexpr const char* kArtFilter = "Vellumin Art Files (*.art)";
 constexpr uint16_t kWhiteDashes = 0x00FF;
 constexpr uint16_t kBlackDashes = 0xFF00;
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Helpers
 // ---------------------------------------------------------------------------------------
-void warn(DocumentController& controller, const char* text)
-{
-    showMessage(&controller, text, "Warning", MESSAGE_WARNING);
-}
-
 // Copy, paste and lifting show the busy cursor and draw their result at once.
 class BusyCursor {
 public:
@@ -56,7 +41,7 @@ public:
     ~BusyCursor()
     {
         controller_.window().drawFrameNow();
-        controller_.restoreToolCursor();
+        controller_.tools().restoreCursor();
     }
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
@@ -65,29 +50,20 @@ private:
     DocumentController& controller_;
 };
 
-bool clipboardHoldsLayer(DocumentController& controller)
+bool clipboardHoldsLayer(GfxSystem* engine)
 {
     GfxSystemAttributes system;
     system.flags = GFX_SYSTEM_CLIPBOARD_VALID;
-    gfxGetSystemAttributes(controller.engine(), &system);
+    gfxGetSystemAttributes(engine, &system);
     return system.clipboardValid != 0;
 }
 
-void viewportOf(DocumentController& controller, float viewport[4])
+void viewportOf(GfxSketch* canvas, float viewport[4])
 {
     viewport[0] = viewport[1] = viewport[2] = viewport[3] = 0;
-    gfxGetViewport(controller.canvas(), viewport);
+    gfxGetViewport(canvas, viewport);
 }
 
-// The operations on the marquee need one shown, and nothing open: the engine refuses
-// to copy, cut or write while an element (an open square, circle or image) is open.
-// With no marquee nothing is finished, so a floating selection stays as it is.
-bool finishForMarquee(DocumentController& controller)
-{
-    if (!controller.tools().marquee.shown) return false;
-    controller.finishInteraction();  // keeps a marquee that is not being dragged
-    return controller.tools().marquee.shown;
-}
 
 void storeTransformRect(TransformInProgress& transform, const TransformRect& rect)
 {
@@ -98,99 +74,109 @@ void storeTransformRect(TransformInProgress& transform, const TransformRect& rec
     transform.angle = rect.angle;
 }
 
-void showHandleCursor(DocumentController& controller, int32_t handle, const GfxSample& sample)
+}  // namespace
+
+// The operations on the marquee need one shown, and nothing open: the engine refuses
+// to copy, cut or write while an element (an open square, circle or image) is open.
+// With no marquee nothing is finished, so a floating selection stays as it is.
+bool Selection::finishForMarquee()
 {
-    const TransformRect rect = transformRectOf(controller.tools().transform);
-    const CursorKind cursor = handleCursor(handle, rect, sample.x, sample.y, controller.windowState().showCursor);
-    controller.windowState().cursor = cursor;
-    controller.window().setCursor(cursor);
+    if (!document_.tools().state().marquee.shown) return false;
+    document_.tools().finishInteraction();  // keeps a marquee that is not being dragged
+    return document_.tools().state().marquee.shown;
 }
 
-}  // namespace
+void Selection::showHandleCursor(int32_t handle, const GfxSample& sample)
+{
+    const TransformRect rect = transformRectOf(document_.tools().state().transform);
+    const CursorKind cursor = handleCursor(handle, rect, sample.x, sample.y, document_.windowState().showCursor);
+    document_.windowState().cursor = cursor;
+    document_.window().setCursor(cursor);
+}
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Copy, cut, paste
 // ---------------------------------------------------------------------------------------
-void copySelection(DocumentController& controller)
+void Selection::copySelection()
 {
-    if (!finishForMarquee(controller)) return;
-    const Marquee marquee = controller.tools().marquee;
-    if (refuseHiddenCurrentLayer(controller)) return;
-    BusyCursor busy(controller);
+    if (!finishForMarquee()) return;
+    const Marquee marquee = document_.tools().state().marquee;
+    if (document_.layers().refuseHiddenCurrent()) return;
+    BusyCursor busy(document_);
     const int32_t copied =
-        gfxCopyRegion(controller.canvas(), marquee.x, marquee.y, marquee.width, marquee.height);
-    controller.checkEngine();
+        gfxCopyRegion(document_.canvas(), marquee.x, marquee.y, marquee.width, marquee.height);
+    document_.checkEngine();
     if (!copied) {
-        warn(controller, kSelectionRectangleEmptyMessage);
+        showWarning(&document_, kSelectionRectangleEmptyMessage);
         return;
     }
-    controller.tools().copied = marquee;
+    document_.tools().state().copied = marquee;
 }
 
-void cutSelection(DocumentController& controller)
+void Selection::cutSelection()
 {
-    if (!finishForMarquee(controller)) return;
-    const Marquee marquee = controller.tools().marquee;
+    if (!finishForMarquee()) return;
+    const Marquee marquee = document_.tools().state().marquee;
     if (marquee.width == 0 || marquee.height == 0) return;
-    if (refuseHiddenCurrentLayer(controller)) return;
-    const int32_t cut = gfxCutRegion(controller.canvas(), marquee.x, marquee.y, marquee.width, marquee.height);
-    controller.checkEngine();
+    if (document_.layers().refuseHiddenCurrent()) return;
+    const int32_t cut = gfxCutRegion(document_.canvas(), marquee.x, marquee.y, marquee.width, marquee.height);
+    document_.checkEngine();
     // Nothing cut leaves the clipboard as it was: the copied rectangle must keep
     // describing it, or the next paste would be centred on the wrong size.
     if (!cut) {
-        warn(controller, kSelectionRectangleEmptyMessage);
+        showWarning(&document_, kSelectionRectangleEmptyMessage);
         return;
     }
-    controller.tools().marquee = Marquee{};
-    controller.markChanged();
-    controller.tools().copied = marquee;
-    controller.requestRedraw();
+    document_.tools().state().marquee = Marquee{};
+    document_.markChanged();
+    document_.tools().state().copied = marquee;
+    document_.requestRedraw();
 }
 
-void pasteSelection(DocumentController& controller)
+void Selection::pasteSelection()
 {
-    controller.finishInteraction();
-    if (!clipboardHoldsLayer(controller)) {
-        warn(controller, kSelectionBufferEmptyMessage);
+    document_.tools().finishInteraction();
+    if (!clipboardHoldsLayer(document_.engine())) {
+        showWarning(&document_, kSelectionBufferEmptyMessage);
         return;
     }
-    if (layerCount(controller) >= kMaxLayers) {
-        warn(controller, kLayerLimitMessage);
+    if (document_.layers().count() >= kMaxLayers) {
+        showWarning(&document_, kLayerLimitMessage);
         return;
     }
-    BusyCursor busy(controller);
-    if (!newLayer(controller)) return;
+    BusyCursor busy(document_);
+    if (!document_.layers().newLayer()) return;
     float viewport[4];
-    viewportOf(controller, viewport);
-    const Marquee& copied = controller.tools().copied;
+    viewportOf(document_.canvas(), viewport);
+    const Marquee& copied = document_.tools().state().copied;
     // The copied rectangle's corner goes where its centre lands in the middle of the window.
-    gfxPasteClipboard(controller.canvas(), viewport[0] + (viewport[2] - copied.width) / 2,
+    gfxPasteClipboard(document_.canvas(), viewport[0] + (viewport[2] - copied.width) / 2,
                       viewport[1] + (viewport[3] - copied.height) / 2);
-    controller.checkEngine();
-    controller.tools().marquee = Marquee{};
-    controller.markChanged();
-    controller.setTool(TOOL_PAN_LAYER, false);  // so the pasted layer can be dragged
+    document_.checkEngine();
+    document_.tools().state().marquee = Marquee{};
+    document_.markChanged();
+    document_.tools().setTool(TOOL_PAN_LAYER, false);  // so the pasted layer can be dragged
 }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Lifting the selection, deselecting
 // ---------------------------------------------------------------------------------------
-void transformSelection(DocumentController& controller)
+void Selection::transformSelection()
 {
-    if (!finishForMarquee(controller)) return;
-    const Marquee marquee = controller.tools().marquee;
-    if (refuseHiddenCurrentLayer(controller)) return;
-    BusyCursor busy(controller);
+    if (!finishForMarquee()) return;
+    const Marquee marquee = document_.tools().state().marquee;
+    if (document_.layers().refuseHiddenCurrent()) return;
+    BusyCursor busy(document_);
     // Lifted in place: the paste's corner is the marquee's own.
-    const int32_t lifted = gfxLiftRegion(controller.canvas(), marquee.x, marquee.y, marquee.width, marquee.height,
+    const int32_t lifted = gfxLiftRegion(document_.canvas(), marquee.x, marquee.y, marquee.width, marquee.height,
                                          marquee.x, marquee.y);
     if (!lifted) {
-        controller.checkEngine();
-        warn(controller, kSelectionRegionEmptyMessage);
+        document_.checkEngine();
+        showWarning(&document_, kSelectionRegionEmptyMessage);
         return;
     }
-    controller.tools().marquee = Marquee{};
-    controller.setTool(TOOL_TRANSFORM_SELECTION, false);  // remembers the tool to return to
+    document_.tools().state().marquee = Marquee{};
+    document_.tools().setTool(TOOL_TRANSFORM_SELECTION, false);  // remembers the tool to return to
     TransformInProgress transform;
     transform.active = true;
     transform.selection = true;
@@ -199,73 +185,57 @@ void transformSelection(DocumentController& controller)
     transform.width = marquee.width;
     transform.height = marquee.height;
     transform.angle = 0;
-    controller.tools().transform = transform;
-    controller.markChanged();
+    document_.tools().state().transform = transform;
+    document_.markChanged();
 }
 
-void deselect(DocumentController& controller)
+void Selection::deselect()
 {
-    controller.tools().marquee = Marquee{};
-    controller.finishInteraction();  // commits the selection or ends the shape or image
-    controller.requestRedraw();
+    document_.tools().state().marquee = Marquee{};
+    document_.tools().finishInteraction();  // commits the selection or ends the shape or image
+    document_.requestRedraw();
 }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Saving the selection
 // ---------------------------------------------------------------------------------------
-namespace {
-
-std::string chooseSelectionPath(DocumentController& controller)
+void Selection::saveSelection()
 {
-    FileDialogRequest request;
-    request.title = "Save Canvas Selection As";
-    request.filter = kArtFilter;
-    request.defaultExtension = "art";
-    controller.window().setCursor(CursorKind::Arrow);
-    std::string path = controller.window().chooseSavePath(request);
-    controller.restoreToolCursor();
-    return path;
-}
-
-}  // namespace
-
-void saveSelection(DocumentController& controller)
-{
-    const bool shown = finishForMarquee(controller);
-    const Marquee marquee = controller.tools().marquee;
+    const bool shown = finishForMarquee();
+    const Marquee marquee = document_.tools().state().marquee;
     if (!shown || marquee.width == 0 || marquee.height == 0) {
-        warn(controller, kSaveSelectionEmptyMessage);
+        showWarning(&document_, kSaveSelectionEmptyMessage);
         return;
     }
-    if (!controller.pins().pins.empty()) showMessage(&controller, kSaveSelectionPinsNotice, "Info", MESSAGE_PLAIN);
-    const std::string path = chooseSelectionPath(controller);
+    if (!document_.pins().list().pins.empty()) showMessage(&document_, kSaveSelectionPinsNotice, "Info", MessageKind::Plain);
+    const std::string path = document_.files().chooseArtSavePath("Save Canvas Selection As");
     if (path.empty()) return;
 
-    controller.window().setCursor(CursorKind::Busy);
+    document_.window().setCursor(CursorKind::Busy);
     // The engine walks every layer to write the region and leaves the top one current:
     // the user's current layer comes back afterwards.
-    const int32_t current = currentLayerPosition(controller);
-    ArtSketchSource source(controller.canvas());
-    const ArtHeader header = controller.fileHeader(false);
+    const int32_t current = document_.layers().currentPosition();
+    ArtSketchSource source(document_.canvas());
+    const ArtHeader header = document_.files().fileHeader(false);
     const ArtRegion region{marquee.x, marquee.y, marquee.width, marquee.height};
     const int32_t code = writeArtFile(&source, &header, &region, path, kSelectionFileFormat);
     GfxSketchAttributes restore;
     restore.flags = GFX_SKETCH_CURRENT_LAYER;
     restore.currentLayer = current;
-    gfxSetSketchAttributes(controller.canvas(), &restore);
+    gfxSetSketchAttributes(document_.canvas(), &restore);
     if (code != ART_OK) {
         // As for a document save: the file at the path is untouched and nothing of the
         // canvas is lost, so the user is told and may try elsewhere.
-        controller.restoreToolCursor();
-        showMessage(&controller, messageFor(code), "Warning", MESSAGE_WARNING);
+        document_.tools().restoreCursor();
+        showMessage(&document_, messageFor(code), "Warning", MessageKind::Warning);
         return;
     }
     // Writing the region went through the clipboard, which now holds the top layer's
     // part of the marquee: a paste must be centred on that rectangle.
-    controller.tools().copied = marquee;
-    controller.addRecentFile(path);
-    controller.window().drawFrameNow();
-    controller.restoreToolCursor();
+    document_.tools().state().copied = marquee;
+    document_.files().addRecentFile(path);
+    document_.window().drawFrameNow();
+    document_.tools().restoreCursor();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -276,9 +246,9 @@ TransformRect transformRectOf(const TransformInProgress& transform)
     return TransformRect{transform.centreX, transform.centreY, transform.width, transform.height, transform.angle};
 }
 
-bool pressTransformHandle(DocumentController& controller, const GfxSample& sample, int32_t interaction)
+bool Selection::pressTransformHandle(const GfxSample& sample, int32_t interaction)
 {
-    ToolState& tools = controller.tools();
+    ToolState& tools = document_.tools().state();
     if (!tools.transform.active) return false;
     const TransformRect rect = transformRectOf(tools.transform);
     const int32_t handle = hitHandle(rect, sample.x, sample.y);
@@ -289,52 +259,46 @@ bool pressTransformHandle(DocumentController& controller, const GfxSample& sampl
     return true;
 }
 
-void sendTransform(DocumentController& controller)
+void Selection::sendTransform()
 {
-    const TransformInProgress& t = controller.tools().transform;
+    const TransformInProgress& t = document_.tools().state().transform;
     if (!t.active) return;
     if (t.selection) {
         const GfxPastePlacement placement{t.centreX, t.centreY, t.width, t.height, t.angle};
-        gfxUpdatePaste(controller.canvas(), &placement);
+        gfxUpdatePaste(document_.canvas(), &placement);
     } else {
-        GfxElementInput input;
-        input.kind = t.elementKind;
-        input.rect[0] = t.centreX;
-        input.rect[1] = t.centreY;
-        input.rect[2] = t.width;
-        input.rect[3] = t.height;
-        input.angle = t.angle;
-        gfxExtendElement(controller.canvas(), &input);
+        const GfxElementInput input = rectangleInput(t.elementKind, t);
+        gfxExtendElement(document_.canvas(), &input);
     }
-    controller.checkEngine();
+    document_.checkEngine();
 }
 
-void dragTransformHandle(DocumentController& controller, int32_t modifiers, const GfxSample& sample)
+void Selection::dragTransformHandle(int32_t modifiers, const GfxSample& sample)
 {
-    ToolState& tools = controller.tools();
+    ToolState& tools = document_.tools().state();
     if (!tools.handleDrag.active || !tools.transform.active) return;
     const bool shift = (modifiers & POINTER_MODIFIER_SHIFT) != 0;
     storeTransformRect(tools.transform, dragHandle(tools.handleDrag, shift, sample.x, sample.y));
-    sendTransform(controller);
+    sendTransform();
     if (tools.handleDrag.handle == HANDLE_ROTATE) return;  // the rotate cursor stays while turning
     const int32_t handle = hitHandle(transformRectOf(tools.transform), sample.x, sample.y);
     tools.handleUnderPointer = handle;
-    showHandleCursor(controller, handle, sample);
+    showHandleCursor(handle, sample);
 }
 
-void endTransformHandleDrag(DocumentController& controller, int32_t modifiers, const GfxSample& sample)
+void Selection::endTransformHandleDrag(int32_t modifiers, const GfxSample& sample)
 {
-    dragTransformHandle(controller, modifiers, sample);
-    controller.tools().handleDrag = HandleDrag{};
+    dragTransformHandle(modifiers, sample);
+    document_.tools().state().handleDrag = HandleDrag{};
 }
 
-void hoverTransform(DocumentController& controller, const GfxSample& sample)
+void Selection::hoverTransform(const GfxSample& sample)
 {
-    ToolState& tools = controller.tools();
+    ToolState& tools = document_.tools().state();
     if (!tools.transform.active) return;
     const int32_t handle = hitHandle(transformRectOf(tools.transform), sample.x, sample.y);
     tools.handleUnderPointer = handle;
-    showHandleCursor(controller, handle, sample);
+    showHandleCursor(handle, sample);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -383,12 +347,12 @@ void drawTransformFrame(const TransformRect& rect)
 
 }  // namespace
 
-void drawSelectionOverlay(DocumentController& controller)
+void Selection::drawOverlay()
 {
-    const ToolState& tools = controller.tools();
+    const ToolState& tools = document_.tools().state();
     if (!tools.marquee.shown && !tools.transform.active) return;
     float viewport[4];
-    viewportOf(controller, viewport);
+    viewportOf(document_.canvas(), viewport);
     if (viewport[2] <= 0 || viewport[3] <= 0) return;
 
     glPushAttrib(GL_ENABLE_BIT | GL_LINE_BIT | GL_CURRENT_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
@@ -425,7 +389,7 @@ void drawSelectionOverlay(DocumentController& controller)
 // ---------------------------------------------------------------------------------------
 namespace {
 
-using Action = void (*)(DocumentController&);
+using Action = void (Selection::*)();
 
 struct SelectionCommand {
     const char* name;
@@ -434,22 +398,25 @@ struct SelectionCommand {
 };
 
 const SelectionCommand kSelectionCommands[] = {
-    {"menuImportImage", MENU_IMPORT_IMAGE, importImageFromDialog},
-    {"menuDeselectSelection", MENU_DESELECT_SELECTION, deselect},
-    {"menuCutSelection", MENU_CUT_SELECTION, cutSelection},
-    {"menuCopySelection", MENU_COPY_SELECTION, copySelection},
-    {"menuPasteSelection", MENU_PASTE_SELECTION, pasteSelection},
-    {"menuTransformSelection", MENU_TRANSFORM_SELECTION, transformSelection},
-    {nullptr, MENU_SAVE_SELECTION, saveSelection},  // a menu item only: no command name
+    {"menuDeselectSelection", MENU_DESELECT, &Selection::deselect},
+    {"menuCutSelection", MENU_CUT_SELECTION, &Selection::cutSelection},
+    {"menuCopySelection", MENU_COPY_SELECTION, &Selection::copySelection},
+    {"menuPasteSelection", MENU_PASTE_SELECTION, &Selection::pasteSelection},
+    {"menuTransformSelection", MENU_TRANSFORM_SELECTION, &Selection::transformSelection},
+    {nullptr, MENU_SAVE_SELECTION, &Selection::saveSelection},  // a menu item only: no command name
 };
 
 }  // namespace
 
-bool runSelectionMenuItem(DocumentController& controller, int32_t identifier)
+bool Selection::runMenuItem(int32_t identifier)
 {
+    if (identifier == MENU_IMPORT_IMAGE) {
+        document_.images().importFromDialog();
+        return true;
+    }
     for (const SelectionCommand& command : kSelectionCommands) {
         if (command.identifier != identifier) continue;
-        command.action(controller);
+        (this->*command.action)();
         return true;
     }
     return false;
@@ -460,8 +427,7 @@ void registerSelectionCommands(CommandRegistry& registry)
     for (const SelectionCommand& command : kSelectionCommands) {
         if (!command.name) continue;
         const Action action = command.action;
-        registry.registerCommand(command.name, [action](const char*) {
-            if (DocumentController* controller = theController()) action(*controller);
-        });
+        registry.registerCommand(command.name, onDocument([action](DocumentController& c) { (c.selection().*action)(); }));
     }
+    registry.registerCommand("menuImportImage", onDocument([](DocumentController& c) { c.images().importFromDialog(); }));
 }

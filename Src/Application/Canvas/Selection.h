@@ -11,11 +11,11 @@
 // change nothing, engine errors are fatal.
 //
 // Who calls what:
-//   press / drag / release / hover (Tools.cpp)   pressTransformHandle, dragTransformHandle,
-//                                                endTransformHandleDrag, hoverTransform
-//   Shell::drawFrame, after the canvas           drawSelectionOverlay
-//   the shell's start-up, step 21                registerSelectionCommands
-//   the menu dispatch                            runSelectionMenuItem
+//   press / drag / release / hover (ToolController)  pressTransformHandle, dragTransformHandle,
+//                                                    endTransformHandleDrag, hoverTransform
+//   Shell::drawFrame, after the canvas               drawOverlay
+//   the shell's start-up, with the other commands    registerSelectionCommands
+//   the menu dispatch                                runMenuItem
 //
 // Commands: "menuDeselectSelection" 10028, "menuCutSelection" 10029,
 // "menuCopySelection" 10030, "menuPasteSelection" 10031, "menuTransformSelection"
@@ -41,46 +41,59 @@ inline constexpr const char* kSaveSelectionEmptyMessage =
     "The selection cannot be saved because the selection rectangle is empty";
 inline constexpr const char* kSaveSelectionPinsNotice = "Saving selection does not save pins. Sorry.";
 
-// ---- the marquee's operations ---------------------------------------------------------
-// Copies what meets the shown marquee on the current layer to the clipboard.
-void copySelection(DocumentController& controller);
-// Copy, then erase the marquee's region from the current layer; hides the marquee.
-void cutSelection(DocumentController& controller);
-// The clipboard on a new layer in the middle of the window, then the layer-pan tool.
-void pasteSelection(DocumentController& controller);
-// Lifts the marquee's region into a floating selection (ToolId 15) with the handles.
-void transformSelection(DocumentController& controller);
-// Hides the marquee and commits or ends whatever transform is open.
-void deselect(DocumentController& controller);
-// Writes the marquee's region as an .art document ("Save Canvas Selection As"); the
-// document's own name and cleanFlag stay as they are.
-void saveSelection(DocumentController& controller);
-
-// ---- the open rectangle's handles (the tools call these) ------------------------------
+// The open rectangle's geometry.
 TransformRect transformRectOf(const TransformInProgress& transform);
-// A press on a handle of the open rectangle starts its drag and enters `interaction`
-// (INTERACTION_SHAPE_TRANSFORM or INTERACTION_SELECTION_TRANSFORM); false when the
-// press is outside the handles (or nothing is open).
-bool pressTransformHandle(DocumentController& controller, const GfxSample& sample, int32_t interaction);
-// Applies the handle drag and sends the rectangle on; the cursor follows the handle
-// under the pointer except while rotating.
-void dragTransformHandle(DocumentController& controller, int32_t modifiers, const GfxSample& sample);
-// The release: the last drag step, and the drag is over.
-void endTransformHandleDrag(DocumentController& controller, int32_t modifiers, const GfxSample& sample);
-// Pointer motion with no button: the cursor of the handle under the pointer.
-void hoverTransform(DocumentController& controller, const GfxSample& sample);
-// Sends the transform rectangle: gfxUpdatePaste for a floating selection,
-// gfxExtendElement for a shape or image.
-void sendTransform(DocumentController& controller);
 
-// ---- drawing ----------------------------------------------------------------------------
-// The marquee (and the open transform rectangle) over the canvas: a 1-pixel outline
-// drawn twice with line stipple, white dashes then black ones, in an orthographic
-// projection of the viewport. Leaves the GL state as it found it.
-void drawSelectionOverlay(DocumentController& controller);
+class Selection {
+public:
+    explicit Selection(DocumentController& document) : document_(document) {}
 
-// ---- commands -----------------------------------------------------------------------------
-// Runs the action of a menu identifier (10006, 10008, 10028 to 10032); false for others.
-bool runSelectionMenuItem(DocumentController& controller, int32_t identifier);
+    // ---- the marquee's operations ---------------------------------------------------------
+    // Copies what meets the shown marquee on the current layer to the clipboard.
+    void copySelection();
+    // Copy, then erase the marquee's region from the current layer; hides the marquee.
+    void cutSelection();
+    // The clipboard on a new layer in the middle of the window, then the layer-pan tool.
+    void pasteSelection();
+    // Lifts the marquee's region into a floating selection (ToolId 15) with the handles.
+    void transformSelection();
+    // Hides the marquee and commits or ends whatever transform is open.
+    void deselect();
+    // Writes the marquee's region as an .art document ("Save Canvas Selection As"); the
+    // document's own name and cleanFlag stay as they are.
+    void saveSelection();
+
+    // ---- the open rectangle's handles (the tools call these) ------------------------------
+    // A press on a handle of the open rectangle starts its drag and enters `interaction`
+    // (INTERACTION_SHAPE_TRANSFORM or INTERACTION_SELECTION_TRANSFORM); false when the
+    // press is outside the handles (or nothing is open).
+    bool pressTransformHandle(const GfxSample& sample, int32_t interaction);
+    // Applies the handle drag and sends the rectangle on; the cursor follows the handle
+    // under the pointer except while rotating.
+    void dragTransformHandle(int32_t modifiers, const GfxSample& sample);
+    // The release: the last drag step, and the drag is over.
+    void endTransformHandleDrag(int32_t modifiers, const GfxSample& sample);
+    // Pointer motion with no button: the cursor of the handle under the pointer.
+    void hoverTransform(const GfxSample& sample);
+    // Sends the transform rectangle: gfxUpdatePaste for a floating selection,
+    // gfxExtendElement for a shape or image.
+    void sendTransform();
+
+    // ---- drawing ----------------------------------------------------------------------------
+    // The marquee (and the open transform rectangle) over the canvas: a 1-pixel outline
+    // drawn twice with line stipple, white dashes then black ones, in an orthographic
+    // projection of the viewport. Leaves the GL state as it found it.
+    void drawOverlay();
+
+    // Runs the action of a menu identifier (10006, 10008, 10028 to 10032); false for others.
+    bool runMenuItem(int32_t identifier);
+
+private:
+    bool finishForMarquee();
+    void showHandleCursor(int32_t handle, const GfxSample& sample);
+
+    DocumentController& document_;
+};
+
 // Registers the selection commands and "menuImportImage" with handlers acting on theController().
 void registerSelectionCommands(CommandRegistry& registry);

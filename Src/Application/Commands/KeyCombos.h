@@ -12,6 +12,8 @@
 // themselves and menu commands arrive as special keys and are the shell's business.
 #pragma once
 
+#include "WindowKeys.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -57,15 +59,7 @@ int32_t normalizeCharacter(int32_t character, bool ctrl);
 // Keys as the window layer delivers them (freeglut on X11)
 // ---------------------------------------------------------------------------------
 
-// Modifier bits as freeglut reports them (GLUT_ACTIVE_SHIFT, _CTRL, _ALT).
-inline constexpr int WINDOW_MODIFIER_SHIFT = 0x1;
-inline constexpr int WINDOW_MODIFIER_CTRL = 0x2;
-inline constexpr int WINDOW_MODIFIER_ALT = 0x4;
-
-// The modifier keys themselves, as the window layer passes them on as special keys.
-inline constexpr int WINDOW_SPECIAL_SHIFT = 120;
-inline constexpr int WINDOW_SPECIAL_CTRL = 121;
-inline constexpr int WINDOW_SPECIAL_ALT = 122;
+// The modifier bits and the special keys are the window layer's (WindowKeys.h).
 
 enum class WindowKeyKind { Character, Special };
 

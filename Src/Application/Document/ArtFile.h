@@ -41,6 +41,9 @@ enum : int32_t {
     ART_KIND_SHORT_ID = 0x20000,   // two identification words instead of three
 };
 
+// The file dialogs' filter for documents.
+constexpr const char* ART_FILE_DIALOG_FILTER = "Vellumin Art Files (*.art)";
+
 constexpr uint8_t ART_MAGIC_PREFIX[3] = {0xC5, 0xB3, 0x8B};
 constexpr uint8_t ART_MAGIC_FORMAT_0 = 0xE9;
 constexpr uint8_t ART_MAGIC_FORMAT_1 = 0xE7;

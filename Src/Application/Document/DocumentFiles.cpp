@@ -1,19 +1,17 @@
-// The document flows that touch files: open, open recent, save, save as, the recent
-// files and the "changed since last save" question. Part of DocumentController.
+#include "Document/DocumentFiles.h"
+
 #include "Document/DocumentController.h"
 
 #include "Document/ArtFile.h"
 #include "App/ErrorMessages.h"
 #include "App/Fatal.h"
 #include "Paths.h"
-#include "Canvas/Pins.h"
 
 #include <cstring>
 #include <ctime>
 
 namespace {
 
-const char* kArtFilter = "Vellumin Art Files (*.art)";
 constexpr size_t kPathLimit = 1023;
 
 }  // namespace
@@ -22,15 +20,13 @@ constexpr size_t kPathLimit = 1023;
 // [SECTION] Open
 // ---------------------------------------------------------------------------------------
 
-void DocumentController::applyArtHeader(const ArtHeader& header)
+void DocumentFiles::applyArtHeader(const ArtHeader& header)
 {
     // Kinds 127 and 128 predate these fields: their pen-scale state stays as it is.
-    if (header.kind != ART_KIND_OLD_PRESET_15 && header.kind != ART_KIND_OLD_PRESET_18) {
-        penScaleWithZoom_ = header.penScaleOn != 0;
-        penScaleFactor_ = header.penScaleFactor;
-    }
-    selectedPaper_ = header.paperIndex >= 0 && header.paperIndex < kPaperCount ? header.paperIndex : 0;
-    setLayerNameCounter(header.layerCounter);
+    if (header.kind != ART_KIND_OLD_PRESET_15 && header.kind != ART_KIND_OLD_PRESET_18)
+        document_.tools().setPenScaling(header.penScaleOn != 0, header.penScaleFactor);
+    document_.papers().setSelected(header.paperIndex);
+    document_.layers().setNameCounter(header.layerCounter);
     std::vector<PinFileRecord> records;
     records.reserve(header.pins.size());
     for (const ArtPin& pin : header.pins) {
@@ -39,24 +35,23 @@ void DocumentController::applyArtHeader(const ArtHeader& header)
         record.name = pin.name;
         records.push_back(record);
     }
-    loadPinFileRecords(*this, records);
+    document_.pins().loadFileRecords(records);
 }
 
-bool DocumentController::openDocument(const std::string& path)
+bool DocumentFiles::openDocument(const std::string& path)
 {
-    window_.setCursor(SystemCursor::Busy);
-    finishInteraction();
-    resetPins(*this);
-    if (!engine_) fatal(this, GFX_ERR_INVALID);
-    gfxDestroySketch(canvas_);
-    canvas_ = nullptr;
+    document_.window().setCursor(CursorKind::Busy);
+    document_.tools().finishInteraction();
+    document_.pins().reset();
+    document_.dropCanvas();
 
-    ArtSketchSink sink(engine_);
+    ArtSketchSink sink(document_.engine());
     ArtReadResult result = readArtFile(path, sink);
     bool read = result.status == ArtReadStatus::Ok;
     if (read) {
-        canvas_ = sink.takeSketch();
-        read = canvas_ != nullptr;
+        GfxSketch* canvas = sink.takeSketch();
+        read = canvas != nullptr;
+        if (read) document_.replaceCanvas(canvas);
     }
     if (read) {
         hasFileName_ = true;
@@ -64,50 +59,52 @@ bool DocumentController::openDocument(const std::string& path)
         fileTime_ = artFileModificationTime(path);
         readByArtReader_ = true;
         documentFormat_ = result.formatFlag;
-        layersAdded_ = 0;
+        document_.layers().forgetAdded();
         applyArtHeader(result.header);
-        setSmoothingLevel(smoothingLevel_);
+        document_.setSmoothingLevel(document_.smoothingLevel());
     } else {
-        showMessage(this, "Sorry, Vellumin was unable to load the .art file", "Warning", MESSAGE_WARNING);
-        startEmptyCanvas();
+        showWarning(&document_, "Sorry, Vellumin was unable to load the .art file");
+        document_.startEmptyCanvas();
     }
     finishOpen(read, path);
     return read;
 }
 
-void DocumentController::finishOpen(bool read, const std::string& path)
+void DocumentFiles::finishOpen(bool read, const std::string& path)
 {
-    int32_t width = windowState_.clientWidth, height = windowState_.clientHeight;
-    if (width > 0 && height > 0) gfxSetViewport(canvas_, 0, 0, static_cast<float>(width), static_cast<float>(height));
-    checkEngine();
-    if (!penScaleWithZoom_) penScaleFactor_ = 1.0f;
-    toolsAfterNewCanvas();
-    interfaceState_.layersChanged = interfaceState_.penChanged = interfaceState_.documentChanged = true;
-    cleanFlag_ = 1;
+    const int32_t width = document_.windowState().clientWidth, height = document_.windowState().clientHeight;
+    if (width > 0 && height > 0)
+        gfxSetViewport(document_.canvas(), 0, 0, static_cast<float>(width), static_cast<float>(height));
+    document_.checkEngine();
+    document_.tools().resetPenScaleUnlessScaling();
+    document_.tools().afterNewCanvas();
+    InterfaceState& interface = document_.interfaceState();
+    interface.layersChanged = interface.penChanged = interface.documentChanged = true;
+    document_.markClean();
     if (read) addRecentFile(path);
-    requestRedraw();
+    document_.requestRedraw();
     // The title names the file, as at start-up (not the whole path).
-    setTitle(hasFileName_ ? paths::fileNameOf(fileName_) : std::string("Untitled"));
-    window_.drawFrameNow();
-    restoreToolCursor();
+    document_.showDocumentTitle();
+    document_.window().drawFrameNow();
+    document_.tools().restoreCursor();
 }
 
-void DocumentController::openDocumentCommand()
+void DocumentFiles::openDocumentCommand()
 {
-    if (askSaveChanges() == ANSWER_OTHER) return;
+    if (askSaveChanges() == MessageAnswer::Other) return;
     FileDialogRequest request;
     request.title = "Open Canvas";
-    request.filter = kArtFilter;
-    window_.setCursor(SystemCursor::Arrow);
-    std::string path = window_.chooseOpenPath(request);
-    restoreToolCursor();
+    request.filter = ART_FILE_DIALOG_FILTER;
+    document_.window().setCursor(CursorKind::Arrow);
+    std::string path = document_.window().chooseOpenPath(request);
+    document_.tools().restoreCursor();
     if (path.empty()) return;
     openDocument(path);
 }
 
-void DocumentController::openRecentCommand(int32_t index)
+void DocumentFiles::openRecentCommand(int32_t index)
 {
-    if (askSaveChanges() == ANSWER_OTHER) return;
+    if (askSaveChanges() == MessageAnswer::Other) return;
     std::string path = index >= 0 && index < recentFileCount_ ? recentFiles_[static_cast<size_t>(index)] : std::string();
     openDocument(path);
 }
@@ -116,28 +113,28 @@ void DocumentController::openRecentCommand(int32_t index)
 // [SECTION] Save
 // ---------------------------------------------------------------------------------------
 
-bool DocumentController::saveDocument(const std::string& path)
+bool DocumentFiles::saveDocument(const std::string& path)
 {
-    finishInteraction();
-    int64_t modified = artFileModificationTime(path);
+    document_.tools().finishInteraction();
+    const int64_t modified = artFileModificationTime(path);
     if (modified != 0 && modified > fileTime_) {
-        int32_t answer = showMessage(this, "This file has changed since last save. Do you want to override it?",
-                                     "Warning", MESSAGE_QUESTION);
-        if (answer != ANSWER_YES) return false;
+        const MessageAnswer answer =
+            showMessage(&document_, "This file has changed since last save. Do you want to override it?", "Warning",
+                        MessageKind::Question);
+        if (answer != MessageAnswer::Yes) return false;
     }
 
-    ArtHeader header = fileHeader(true);
-
-    ArtSketchSource source(canvas_);
-    int32_t code = writeArtFile(&source, &header, nullptr, path, 0);
+    const ArtHeader header = fileHeader(true);
+    ArtSketchSource source(document_.canvas());
+    const int32_t code = writeArtFile(&source, &header, nullptr, path, 0);
     if (code != ART_OK) {
         // The previous file is untouched and the canvas is still unsaved: tell the user
         // and let them try elsewhere rather than stopping the program.
-        showMessage(this, messageFor(code), "Warning", MESSAGE_WARNING);
+        showWarning(&document_, messageFor(code));
         return false;
     }
     hasFileName_ = true;
-    cleanFlag_ = 1;
+    document_.markClean();
     fileName_ = path.substr(0, kPathLimit);
     fileTime_ = static_cast<int64_t>(std::time(nullptr));
     readByArtReader_ = false;
@@ -145,16 +142,16 @@ bool DocumentController::saveDocument(const std::string& path)
     return true;
 }
 
-ArtHeader DocumentController::fileHeader(bool withPins)
+ArtHeader DocumentFiles::fileHeader(bool withPins)
 {
     ArtHeader header;
     artWriterIdentification(header.writerId);
-    header.penScaleOn = penScaleWithZoom_ ? 1 : 0;
-    header.penScaleFactor = penScaleFactor_;
-    header.paperIndex = selectedPaper_;
-    header.layerCounter = layerNameCounter_;
+    header.penScaleOn = document_.tools().penScalesWithZoom() ? 1 : 0;
+    header.penScaleFactor = document_.tools().penScaleFactor();
+    header.paperIndex = document_.papers().selected();
+    header.layerCounter = document_.layers().nameCounter();
     if (withPins) {
-        for (const PinFileRecord& record : pinFileRecords(pins())) {
+        for (const PinFileRecord& record : pinFileRecords(document_.pins().list())) {
             ArtPin pin;
             std::memcpy(pin.view, record.view, sizeof pin.view);
             pin.name = record.name;
@@ -165,33 +162,94 @@ ArtHeader DocumentController::fileHeader(bool withPins)
     return header;
 }
 
-void DocumentController::saveCommand()
+void DocumentFiles::saveToChosenPath(const std::string& path)
 {
-    std::string path = chooseSavePath();
     if (path.empty()) return;
-    window_.setCursor(SystemCursor::Busy);
+    document_.window().setCursor(CursorKind::Busy);
     saveDocument(path);
-    setTitle(hasFileName_ ? paths::fileNameOf(fileName_) : std::string("Untitled"));
-    window_.drawFrameNow();
-    restoreToolCursor();
+    document_.showDocumentTitle();
+    document_.window().drawFrameNow();
+    document_.tools().restoreCursor();
 }
 
-void DocumentController::saveAsCommand()
+void DocumentFiles::saveCommand() { saveToChosenPath(chooseSavePath()); }
+
+void DocumentFiles::saveAsCommand() { saveToChosenPath(chooseSaveAsPath()); }
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] New, and the questions around every flow
+// ---------------------------------------------------------------------------------------
+
+void DocumentFiles::newDocument()
 {
-    std::string path = chooseSaveAsPath();
+    if (askSaveChanges() == MessageAnswer::Other) return;
+    document_.tools().finishInteraction();
+    document_.startEmptyCanvas();
+}
+
+void DocumentFiles::forgetFile()
+{
+    hasFileName_ = false;
+    fileName_.clear();
+    readByArtReader_ = false;
+    fileTime_ = 0;
+}
+
+MessageAnswer DocumentFiles::askSaveChanges()
+{
+    if (document_.isClean()) return MessageAnswer::No;
+    const MessageAnswer answer = showMessage(&document_, "Save changes?", "Save Changes", MessageKind::WarningYesNoCancel);
+    if (answer == MessageAnswer::Yes) {
+        const std::string path = chooseSavePath();
+        if (path.empty()) return MessageAnswer::Other;
+        document_.window().setCursor(CursorKind::Busy);
+        const bool saved = saveDocument(path);
+        document_.requestRedraw();
+        document_.tools().restoreCursor();
+        // A save that failed must not let New, Open or Exit throw the work away.
+        return saved ? MessageAnswer::Yes : MessageAnswer::Other;
+    }
+    return answer == MessageAnswer::No ? MessageAnswer::No : MessageAnswer::Other;
+}
+
+void DocumentFiles::askSaveBeforeExit(bool crashing)
+{
+    if (document_.isClean()) return;
+    const char* text = crashing ? "Vellumin has experienced an unexpected problem and is about to terminate itself! "
+                                  "Would you like to try saving your work?"
+                                : "Save changes before exiting?";
+    if (showMessage(&document_, text, "Save Changes", MessageKind::Question) != MessageAnswer::Yes) return;
+    const std::string path = chooseSavePath();
     if (path.empty()) return;
-    window_.setCursor(SystemCursor::Busy);
     saveDocument(path);
-    setTitle(hasFileName_ ? paths::fileNameOf(fileName_) : std::string("Untitled"));
-    window_.drawFrameNow();
-    restoreToolCursor();
+    document_.requestRedraw();
+}
+
+std::string DocumentFiles::chooseSavePath()
+{
+    if (hasFileName_) return fileName_;
+    return chooseSaveAsPath();
+}
+
+std::string DocumentFiles::chooseSaveAsPath() { return chooseArtSavePath("Save Canvas As"); }
+
+std::string DocumentFiles::chooseArtSavePath(const char* title)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.filter = ART_FILE_DIALOG_FILTER;
+    request.defaultExtension = "art";
+    document_.window().setCursor(CursorKind::Arrow);
+    std::string path = document_.window().chooseSavePath(request);
+    document_.tools().restoreCursor();
+    return path;
 }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Recent files
 // ---------------------------------------------------------------------------------------
 
-void DocumentController::addRecentFile(const std::string& path)
+void DocumentFiles::addRecentFile(const std::string& path)
 {
     std::string entry = path.substr(0, kPathLimit);
     int32_t found = -1;
@@ -202,5 +260,5 @@ void DocumentController::addRecentFile(const std::string& path)
     for (int32_t i = last; i > 0; --i) recentFiles_[static_cast<size_t>(i)] = recentFiles_[static_cast<size_t>(i - 1)];
     recentFiles_[0] = entry;
     if (found < 0 && recentFileCount_ < kRecentCapacity) ++recentFileCount_;
-    interfaceState_.recentFilesChanged = true;
+    document_.interfaceState().recentFilesChanged = true;
 }

@@ -4,6 +4,7 @@
 #include "Document/DocumentController.h"
 #include "App/Fatal.h"
 #include "Gfx.h"
+#include "WindowKeys.h"
 #include "Canvas/ImageImport.h"
 #include "Canvas/LayerOperations.h"
 #include "Menus/MenuModel.h"
@@ -135,11 +136,7 @@ MenuCommands::~MenuCommands()
     if (currentMenuCommands == this) currentMenuCommands = nullptr;
 }
 
-MenuModel* MenuCommands::menus()
-{
-    DocumentController* controller = theController();
-    return controller ? &controller->windowState().menuBar : nullptr;
-}
+MenuModel* MenuCommands::menus() { return controller_ ? &controller_->windowState().menuBar : nullptr; }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Registration
@@ -147,11 +144,11 @@ MenuModel* MenuCommands::menus()
 
 void MenuCommands::buildMenuBar()
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     if (!controller) return;
     MenuModel& model = controller->windowState().menuBar;
     model.onChanged = [this, &model] { window_.setMenuBar(model.bar()); };
-    model.build(controller->recentFiles(), controller->recentFileCount());
+    model.build(controller->files().recentFiles(), controller->files().recentFileCount());
     opacity_ = std::make_unique<WindowOpacity>(window_, controller->windowState(), model);
 }
 
@@ -170,9 +167,10 @@ void MenuCommands::registerCommands(CommandRegistry& registry)
 
 void MenuCommands::updateRecentFileItems()
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     if (!controller) return;
-    controller->windowState().menuBar.setRecentFiles(controller->recentFiles(), controller->recentFileCount());
+    controller->windowState().menuBar.setRecentFiles(controller->files().recentFiles(),
+                                                     controller->files().recentFileCount());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -181,26 +179,26 @@ void MenuCommands::updateRecentFileItems()
 
 void MenuCommands::dispatch(int32_t id)
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     if (!controller) return;
     // As for any key, an open overlay closes first; the command still runs.
-    controller->closeOverlays();
+    controller->input().closeOverlays();
 
     switch (id) {
     case MENU_NEW_DOCUMENT:
-        controller->newDocument();
-        controller->setTitle(controller->hasFileName() ? paths::fileNameOf(controller->fileName()) : std::string("Untitled"));
+        controller->files().newDocument();
+        controller->showDocumentTitle();
         break;
     case MENU_OPEN_DOCUMENT:
-        controller->openDocumentCommand();
+        controller->files().openDocumentCommand();
         updateRecentFileItems();
         break;
     case MENU_SAVE_DOCUMENT:
-        controller->saveCommand();
+        controller->files().saveCommand();
         updateRecentFileItems();
         break;
     case MENU_SAVE_DOCUMENT_AS:
-        controller->saveAsCommand();
+        controller->files().saveAsCommand();
         updateRecentFileItems();
         break;
     case MENU_EXIT:
@@ -211,20 +209,20 @@ void MenuCommands::dispatch(int32_t id)
     case MENU_OPEN_RECENT_1 + 2:
     case MENU_OPEN_RECENT_1 + 3:
     case MENU_OPEN_RECENT_1 + 4: openRecent(id - MENU_OPEN_RECENT_1); break;
-    case MENU_UNDO: controller->undo(); break;
-    case MENU_REDO: controller->redo(); break;
+    case MENU_UNDO: controller->history().undo(); break;
+    case MENU_REDO: controller->history().redo(); break;
     case MENU_CLEAR_CANVAS: clearCanvas(); break;
-    case MENU_RESET_CANVAS_VIEW: controller->resetView(); break;
-    case MENU_VIEW_ALL_STROKES: controller->fitAllStrokes(); break;
-    case MENU_FLIP_CANVAS_HORIZONTALLY: controller->flipCanvas(true); break;
-    case MENU_FLIP_CANVAS_VERTICALLY: controller->flipCanvas(false); break;
+    case MENU_RESET_CANVAS_VIEW: controller->view().resetView(); break;
+    case MENU_VIEW_ALL_STROKES: controller->view().fitAllStrokes(); break;
+    case MENU_FLIP_CANVAS_HORIZONTALLY: controller->view().flipCanvas(true); break;
+    case MENU_FLIP_CANVAS_VERTICALLY: controller->view().flipCanvas(false); break;
     case MENU_NEW_LAYER:
     case MENU_DELETE_LAYER:
     case MENU_FLIP_LAYER_HORIZONTALLY:
     case MENU_FLIP_LAYER_VERTICALLY:
     case MENU_MOVE_LAYER_UP:
     case MENU_MOVE_LAYER_DOWN:
-    case MENU_MERGE_LAYER_DOWN: runLayerMenuItem(*controller, id); break;
+    case MENU_MERGE_LAYER_DOWN: controller->layers().runMenuItem(id); break;
     // ---- selection (Selection.h) ----
     case MENU_SAVE_SELECTION:
     case MENU_IMPORT_IMAGE:
@@ -233,7 +231,7 @@ void MenuCommands::dispatch(int32_t id)
     case MENU_COPY_SELECTION:
     case MENU_PASTE_SELECTION:
     case MENU_TRANSFORM_SELECTION:
-        runSelectionMenuItem(*controller, id);
+        controller->selection().runMenuItem(id);
         if (id == MENU_SAVE_SELECTION) updateRecentFileItems();
         break;
     case MENU_RESTORE_PENS: restoreDefaults(DEFAULTS_PENS); break;
@@ -280,10 +278,10 @@ void MenuCommands::dispatch(int32_t id)
 
 void MenuCommands::openRecent(int index)
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     // The greyed entries hold no file; a posted identifier for one does nothing either.
-    if (!controller || index < 0 || index >= controller->recentFileCount()) return;
-    controller->openRecentCommand(index);
+    if (!controller || index < 0 || index >= controller->files().recentFileCount()) return;
+    controller->files().openRecentCommand(index);
     updateRecentFileItems();
 }
 
@@ -317,7 +315,7 @@ void MenuCommands::togglePanel(InterfacePanel panel)
 
 void MenuCommands::setToolbarSide(bool right)
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     if (!controller) return;
     controller->interfaceState().toolbarOnRight = right;
     if (panels_->laidOut()) panels_->layOut();
@@ -359,11 +357,12 @@ void MenuCommands::addDefaultsListener(DefaultsListener listener) { defaultsList
 
 void MenuCommands::restoreControllerDefaults(DocumentController& controller)
 {
-    controller.setPenScaleWithZoom(false);
+    ToolController& tools = controller.tools();
+    tools.setPenScaleWithZoom(false);
     // A transform in progress is committed rather than dropped: its element is already
     // open in the engine, and an element left open would refuse every later change.
-    controller.finishInteraction();
-    controller.tools().marquee = Marquee{};
+    tools.finishInteraction();
+    tools.state().marquee = Marquee{};
     // The engine's defaults for the pen and the paper; the smoothing level and the
     // current layer are the controller's, not user settings.
     const GfxSketchAttributes defaults;
@@ -376,25 +375,24 @@ void MenuCommands::restoreControllerDefaults(DocumentController& controller)
     gfxSetSketchAttributes(controller.canvas(), &attributes);
     controller.checkEngine();
     // The default pen and eraser presets, the pen in use, with the brush tool.
-    ToolState& tools = controller.tools();
-    tools.eraserPresetId = DEFAULT_ERASER_PRESET_ID;
-    tools.eraser = defaultEraserPreset();
-    controller.selectPreset(DEFAULT_PEN_PRESET_ID, defaultPenPreset());
-    controller.applyDefaultPaper();
-    controller.setTool(TOOL_BRUSH, false);
+    tools.state().eraserPresetId = DEFAULT_ERASER_PRESET_ID;
+    tools.state().eraser = defaultEraserPreset();
+    tools.selectPreset(DEFAULT_PEN_PRESET_ID, defaultPenPreset());
+    controller.papers().applyDefault();
+    tools.setTool(TOOL_BRUSH, false);
     // The system cursor, shown.
     MainWindowState& state = controller.windowState();
     state.showCursor = true;
     state.cursorMode = static_cast<int32_t>(CursorKind::Arrow);
     state.currentCursorMode = state.cursorMode;
-    controller.setToolCursor();
+    tools.setToolCursor();
     panels_->restoreDefaultVisibility();
     controller.markChanged();
 }
 
 void MenuCommands::restoreDefaults(int32_t kind)
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     if (!controller) return;
     if (kind == DEFAULTS_ALL) restoreControllerDefaults(*controller);
     // Two passes, so every listener has restored before any reacts to the others.
@@ -422,30 +420,30 @@ void MenuCommands::afterCanvasChange(DocumentController& controller)
 
 void MenuCommands::clearCanvas()
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     if (!controller) return;
-    controller->finishInteraction();
+    controller->tools().finishInteraction();
     gfxClearCanvas(controller->canvas());
     afterCanvasChange(*controller);
 }
 
 void MenuCommands::showCanvasInfo()
 {
-    DocumentController* controller = theController();
+    DocumentController* controller = controller_;
     if (!controller) return;
     const GfxSketchStats stats = statisticsOf(controller->canvas());
     char text[256];
     std::snprintf(text, sizeof text, "Canvas Data:\n\nNumber of strokes in canvas = %d \nCanvas system memory in use = %lld \n",
                   static_cast<int>(stats.strokeCount), static_cast<long long>(stats.memoryInUse));
-    showMessage(controller, text, "Canvas Info", MESSAGE_PLAIN);
+    showMessage(controller, text, "Canvas Info", MessageKind::Plain);
 }
 
 void MenuCommands::showImage(const char* title, const char* picture)
 {
-    DocumentController* controller = theController();
-    window_.setCursor(SystemCursor::Arrow);
+    DocumentController* controller = controller_;
+    window_.setCursor(CursorKind::Arrow);
     window_.showImageDialog(title, picture);
-    if (controller) controller->restoreToolCursor();
+    if (controller) controller->tools().restoreCursor();
     // The end of a modal dialog shows the canvas at once.
     window_.drawFrameNow();
 }
@@ -478,23 +476,23 @@ std::string MenuCommands::developerInformation(GfxSketch* sketch, const char* gl
 
 bool MenuCommands::developerShortcut(int32_t key)
 {
-    DocumentController* controller = theController();
-    if (!controller || key < DEVELOPER_KEY_INFORMATION || key > DEVELOPER_KEY_IMPORT) return false;
+    DocumentController* controller = controller_;
+    if (!controller || key < WINDOW_KEY_F4 || key > WINDOW_KEY_F8) return false;
     switch (key) {
-    case DEVELOPER_KEY_INFORMATION: {
+    case WINDOW_KEY_F4: {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
         showMessage(controller, developerInformation(controller->canvas(), version), "Developer Information",
-                    MESSAGE_PLAIN);
+                    MessageKind::Plain);
         break;
     }
-    case 5:
-    case 6:
-    case 7: geometryTest(key - 4); break;
-    case DEVELOPER_KEY_IMPORT:
-        window_.setCursor(SystemCursor::Busy);
-        importImageFromDialog(*controller);
+    case WINDOW_KEY_F5: geometryTest(1); break;
+    case WINDOW_KEY_F6: geometryTest(2); break;
+    case WINDOW_KEY_F7: geometryTest(3); break;
+    case WINDOW_KEY_F8:
+        window_.setCursor(CursorKind::Busy);
+        controller->images().importFromDialog();
         window_.drawFrameNow();
-        controller->restoreToolCursor();
+        controller->tools().restoreCursor();
         break;
     }
     return true;
@@ -502,8 +500,8 @@ bool MenuCommands::developerShortcut(int32_t key)
 
 void MenuCommands::geometryTest(int number)
 {
-    DocumentController* controller = theController();
-    controller->finishInteraction();
+    DocumentController* controller = controller_;
+    controller->tools().finishInteraction();
     GfxSketch* sketch = controller->canvas();
     const int32_t width = controller->windowState().clientWidth;
     const int32_t height = controller->windowState().clientHeight;

@@ -1,4 +1,4 @@
-// CommandDispatch: the menu bar's commands. Every menu item, every "menu..." script
+// MenuCommands: the menu bar's commands. Every menu item, every "menu..." script
 // command and every identifier other parts of the program post runs through one
 // switch (MenuCommands::dispatch); identifiers without an action do nothing.
 //
@@ -9,7 +9,7 @@
 //
 // START-UP (the shell)
 //   MenuCommands commands(window);  setMenuCommands(&commands);
-//   commands.buildMenuBar();                         after the controller exists
+//   commands.setController(&controller);  commands.buildMenuBar();   once it exists
 //   commands.registerCommands(commandRegistry());    then addDefaultBindings(...)
 //   commands.updateCheckMarks();                     before the main loop
 // A special key from WINDOW_MENU_FIRST up is a menu command: dispatch(key).
@@ -51,8 +51,7 @@ inline constexpr const char* ABOUT_PICTURE = "about/free";
 
 // The developer build number shown by Shift+F4.
 inline constexpr const char* DEVELOPER_BUILD_NUMBER = "05.22.2014.001";
-inline constexpr int32_t DEVELOPER_KEY_INFORMATION = 4;  // Shift+F4
-inline constexpr int32_t DEVELOPER_KEY_IMPORT = 8;       // Shift+F8
+
 
 // The maker's pages. The user guide's address can be replaced by the one the web
 // service reports.
@@ -77,7 +76,9 @@ public:
     std::function<void()> requestExit;
 
     // ---- start-up ----------------------------------------------------------------------
-    // Builds the menu bar of the current controller and hands it to the window.
+    // The controller the commands act on (null: every command does nothing).
+    void setController(DocumentController* controller) { controller_ = controller; }
+    // Builds the menu bar of the controller and hands it to the window.
     void buildMenuBar();
     // Registers the "menu..." commands of the command table that the tools and the
     // layers do not (handlers only; the keys are the binding table's defaults). The
@@ -86,8 +87,8 @@ public:
 
     // ---- dispatch ----------------------------------------------------------------------
     void dispatch(int32_t id);
-    // A special key that arrived with Shift held: Shift+F4 to Shift+F8 (GLUT keys 4 to
-    // 8) run the developer shortcuts; true when the key was one of them. Shift+F1 to
+    // A special key that arrived with Shift held: Shift+F4 to Shift+F8 run the developer
+    // shortcuts; true when the key was one of them. Shift+F1 to
     // Shift+F3 (undo all, redo all, redo 10) are the undo flow's, in the controller's
     // special-key handling.
     bool developerShortcut(int32_t key);
@@ -135,6 +136,7 @@ private:
     void afterCanvasChange(DocumentController& controller);
 
     WindowLayer& window_;
+    DocumentController* controller_ = nullptr;
     InterfacePanelRecord panelRecord_;
     InterfacePanels* panels_ = &panelRecord_;
     std::unique_ptr<WindowOpacity> opacity_;

@@ -1,144 +1,127 @@
-// The controller's side of the window callbacks: character keys through the key
-// bindings, special keys (wheel, arrows, modifier keys, developer shortcuts), mouse
-// buttons with double clicks, motion and the pointer entering or leaving.
-//
-// The shell asks its ScreenMode first and calls these only when it lets the event
-// through; positions are window pixels from the bottom-left corner.
+#include "Tools/InputRouting.h"
+
 #include "Document/DocumentController.h"
 #include "Commands/KeyBindings.h"
 #include "Commands/KeyCombos.h"
-#include "Tools/Tools.h"
 #include "WindowKeys.h"
 
-// The shell and the key combos read the window layer's special keys.
-static_assert(WINDOW_SPECIAL_SHIFT == WINDOW_KEY_SHIFT && WINDOW_SPECIAL_CTRL == WINDOW_KEY_CTRL &&
-                  WINDOW_SPECIAL_ALT == WINDOW_KEY_ALT,
-              "KeyCombos.h and WindowKeys.h must agree on the modifier keys");
-
-namespace {
-constexpr int32_t kRedoDeveloperSteps = 10;
-}
-
-// Closes whichever of the interface's overlays is open; true when one was.
-bool DocumentController::closeOverlays()
+bool InputRouting::closeOverlays()
 {
     bool closed = false;
-    for (int i = 0; i < 3; ++i) {
-        if (!interfaceState_.overlayOpen[i]) continue;
-        interfaceState_.overlayOpen[i] = false;
-        interfaceState_.dismissOverlay[i] = true;
+    for (int i = 0; i < INTERFACE_OVERLAY_COUNT; ++i) {
+        if (!document_.interfaceState().overlayOpen[i]) continue;
+        document_.interfaceState().overlayOpen[i] = false;
+        document_.interfaceState().dismissOverlay[i] = true;
         closed = true;
     }
     if (closed) {
-        restoreToolCursor();
-        requestRedraw();
+        document_.tools().restoreCursor();
+        document_.requestRedraw();
     }
     return closed;
 }
 
+void InputRouting::switchTemporaryTool(int32_t target)
+{
+    ToolController& tools = document_.tools();
+    if (!tools.state().spaceHeld || tools.state().temporaryKey != TemporaryKey::Space || target == tools.tool()) return;
+    tools.endTemporaryTool();
+    tools.startTemporaryTool(target, TemporaryKey::Space);
+}
+
 // ---- keys ------------------------------------------------------------------------------
-void DocumentController::keyDown(uint8_t key, int32_t windowModifiers)
+void InputRouting::keyDown(uint8_t key, int32_t windowModifiers)
 {
     closeOverlays();  // the key goes on all the same
     const WindowKeyEvent event{WindowKeyKind::Character, key, windowModifiers};
     if (const std::optional<KeyCombo> combo = keyComboFromWindowKey(event)) keyBindings().runBinding(*combo);
-    if (isPlainEscape(event)) finishInteraction();
+    if (isPlainEscape(event)) document_.tools().finishInteraction();
 }
 
-void DocumentController::keyUp(uint8_t key, int32_t windowModifiers)
+void InputRouting::keyUp(uint8_t key, int32_t windowModifiers)
 {
+    ToolState& tools = document_.tools().state();
     (void)windowModifiers;
     if (key != KEY_SPACE) return;
-    tools_.spaceHeld = false;
-    if (tools_.temporaryKey == TemporaryKey::Space) endTemporaryTool();
-    window_.setKeyRepeatIgnored(false);
-    window_.drawFrameNow();
-    restoreToolCursor();
+    tools.spaceHeld = false;
+    if (tools.temporaryKey == TemporaryKey::Space) document_.tools().endTemporaryTool();
+    document_.window().setKeyRepeatIgnored(false);
+    document_.window().drawFrameNow();
+    document_.tools().restoreCursor();
 }
 
-void DocumentController::specialKeyDown(int32_t key, int32_t x, int32_t y, int32_t windowModifiers)
+void InputRouting::specialKeyDown(int32_t key, int32_t x, int32_t y, int32_t windowModifiers)
 {
+    ToolState& tools = document_.tools().state();
     (void)y;
     closeOverlays();
     switch (key) {
-    case WINDOW_KEY_WHEEL: mouseWheel(x); return;  // x carries the wheel delta
+    case WINDOW_KEY_WHEEL: document_.view().mouseWheel(x); return;  // x carries the wheel delta
     case WINDOW_KEY_LEFT:
     case WINDOW_KEY_UP:
     case WINDOW_KEY_RIGHT:
-    case WINDOW_KEY_DOWN: arrowKey(key); return;
+    case WINDOW_KEY_DOWN: document_.view().arrowKey(key); return;
     case WINDOW_KEY_SHIFT:
     case WINDOW_KEY_CTRL:
         // With Space held, Shift turns the temporary pan into rotate and Ctrl into zoom.
-        if (tools_.spaceHeld && tools_.temporaryKey == TemporaryKey::Space) {
-            const int32_t target = key == WINDOW_KEY_SHIFT ? rotateToolFor(tools_.tool) : zoomToolFor(tools_.tool);
-            if (target != tools_.tool) {
-                endTemporaryTool();
-                startTemporaryTool(target, TemporaryKey::Space);
-            }
-        }
+        switchTemporaryTool(key == WINDOW_KEY_SHIFT ? rotateToolFor(tools.tool) : zoomToolFor(tools.tool));
         return;
-    case WINDOW_KEY_ALT: startTemporaryTool(TOOL_COLOUR_PICKER, TemporaryKey::Alt); return;
+    case WINDOW_KEY_ALT: document_.tools().startTemporaryTool(TOOL_COLOUR_PICKER, TemporaryKey::Alt); return;
     default: break;
     }
     // Developer shortcuts.
     if ((windowModifiers & WINDOW_MODIFIER_SHIFT) == 0) return;
-    if (key == WINDOW_KEY_F1) undoAll();
-    else if (key == WINDOW_KEY_F1 + 1) redoAll();
-    else if (key == WINDOW_KEY_F3) redoSeveral(kRedoDeveloperSteps);
+    if (key == WINDOW_KEY_F1) document_.history().undoAll();
+    else if (key == WINDOW_KEY_F2) document_.history().redoAll();
+    else if (key == WINDOW_KEY_F3) document_.history().redoSeveral(REDO_DEVELOPER_STEPS);
 }
 
-void DocumentController::specialKeyUp(int32_t key, int32_t windowModifiers)
+void InputRouting::specialKeyUp(int32_t key, int32_t windowModifiers)
 {
+    ToolState& tools = document_.tools().state();
     (void)windowModifiers;
     if (key == WINDOW_KEY_SHIFT || key == WINDOW_KEY_CTRL) {
-        // Back to pan while Space is still held.
-        if (tools_.spaceHeld && tools_.temporaryKey == TemporaryKey::Space) {
-            const int32_t target = panToolFor(tools_.tool);
-            if (target != tools_.tool) {
-                endTemporaryTool();
-                startTemporaryTool(target, TemporaryKey::Space);
-            }
-        }
+        switchTemporaryTool(panToolFor(tools.tool));  // back to pan while Space is still held
         return;
     }
-    if (key == WINDOW_KEY_ALT && tools_.temporaryKey == TemporaryKey::Alt) endTemporaryTool();
+    if (key == WINDOW_KEY_ALT && tools.temporaryKey == TemporaryKey::Alt) document_.tools().endTemporaryTool();
 }
 
 // ---- pointer ---------------------------------------------------------------------------
-void DocumentController::mouseButton(int32_t button, int32_t buttonState, int32_t x, int32_t y,
-                                     int32_t windowModifiers)
+void InputRouting::mouseButton(int32_t button, int32_t buttonState, int32_t x, int32_t y, int32_t windowModifiers)
 {
+    ToolState& tools = document_.tools().state();
     if (closeOverlays()) return;  // the click only closed the overlay
     // The right button opens the menu bar's pop-up menu (the menu bar's business).
     if (button == WINDOW_BUTTON_RIGHT) return;
     const GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
     const int32_t modifiers = pointerModifiersFromWindow(windowModifiers);
     if (buttonState == WINDOW_BUTTON_DOWN) {
-        const double now = window_.monotonicSeconds();
-        const bool doubleClick = now - tools_.lastPressSeconds < windowState_.doubleClickSeconds;
-        tools_.lastPressSeconds = now;
-        press(modifiers, doubleClick, sample);
+        const double now = document_.window().monotonicSeconds();
+        const bool doubleClick = now - tools.lastPressSeconds < document_.windowState().doubleClickSeconds;
+        tools.lastPressSeconds = now;
+        document_.tools().press(modifiers, doubleClick, sample);
     } else {
-        release(modifiers, sample);
+        document_.tools().release(modifiers, sample);
     }
 }
 
-void DocumentController::mouseMotion(int32_t x, int32_t y, int32_t windowModifiers)
+void InputRouting::mouseMotion(int32_t x, int32_t y, int32_t windowModifiers)
 {
     const GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
-    drag(pointerModifiersFromWindow(windowModifiers), &sample, 1);
+    document_.tools().drag(pointerModifiersFromWindow(windowModifiers), &sample, 1);
 }
 
-void DocumentController::passiveMotion(int32_t x, int32_t y)
+void InputRouting::passiveMotion(int32_t x, int32_t y)
 {
-    if (!windowState_.pointerInside) return;
-    hover(GfxSample{static_cast<float>(x), static_cast<float>(y), 1.0f});
+    if (!document_.windowState().pointerInside) return;
+    document_.tools().hover(GfxSample{static_cast<float>(x), static_cast<float>(y), 1.0f});
 }
 
-void DocumentController::pointerEntry(bool entered, int32_t windowModifiers)
+void InputRouting::pointerEntry(bool entered, int32_t windowModifiers)
 {
-    windowState_.pointerInside = entered;
+    document_.windowState().pointerInside = entered;
     if ((windowModifiers & WINDOW_MODIFIER_ALT) == 0) return;
-    if (entered) startTemporaryTool(TOOL_COLOUR_PICKER, TemporaryKey::Alt);
-    else endTemporaryTool();
+    if (entered) document_.tools().startTemporaryTool(TOOL_COLOUR_PICKER, TemporaryKey::Alt);
+    else document_.tools().endTemporaryTool();
 }

@@ -3,7 +3,7 @@
 //
 // The shell registers them at start-up after the console's commands and "bind", and
 // before the default key combos (CommandRegistry.h, START-UP ORDER). Every handler
-// acts on the process-wide controller and does nothing while there is none.
+// acts on the process-wide controller and does nothing while there is none (onDocument).
 #pragma once
 
 class CommandRegistry;

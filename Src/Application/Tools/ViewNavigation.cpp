@@ -123,84 +123,101 @@ float fitZoom(float boxWidth, float boxHeight, float windowWidth, float windowHe
 // ---------------------------------------------------------------------------------------
 // [SECTION] Tool gestures
 // ---------------------------------------------------------------------------------------
-float DocumentController::currentViewScale()
+float viewScaleOf(GfxSketch* canvas)
 {
     float scale = 1.0f;
-    gfxGetView(canvas_, nullptr, &scale);
+    gfxGetView(canvas, nullptr, &scale);
     return scale;
 }
 
+std::array<GfxGesture, 3> fitGestures(float centreX, float centreY, float scale, float windowWidth,
+                                      float windowHeight)
+{
+    GfxGesture zoom = gestureOfKind(GFX_GESTURE_ZOOM, centreX, centreY);
+    zoom.scaleX = scale;
+    GfxGesture toOrigin = gestureOfKind(GFX_GESTURE_PAN, 0, 0);
+    toOrigin.translateX = -centreX;
+    toOrigin.translateY = -centreY;
+    GfxGesture toCentre = gestureOfKind(GFX_GESTURE_PAN, 0, 0);
+    toCentre.translateX = windowWidth / 2;
+    toCentre.translateY = windowHeight / 2;
+    return {zoom, toOrigin, toCentre};
+}
+
+float ViewNavigation::currentViewScale() { return viewScaleOf(document_.canvas()); }
+
 // The canvas view moved: no pin is current any more, and the pin list shows it.
-void DocumentController::noteCanvasViewChanged()
+void ViewNavigation::noteCanvasViewChanged()
 {
-    interfaceState_.navigationChanged = true;
-    clearCurrentPin(*this);
+    document_.interfaceState().navigationChanged = true;
+    document_.pins().clearCurrentPin();
 }
 
-void DocumentController::penScaleAfterZoom(float viewScaleBefore)
+void ViewNavigation::penScaleAfterZoom(float viewScaleBefore)
 {
-    if (!penScaleWithZoom_ || viewScaleBefore == 0) return;
-    applyPenScale(penScaleFactor_ * currentViewScale() / viewScaleBefore);
+    if (!document_.tools().penScalesWithZoom() || viewScaleBefore == 0) return;
+    document_.tools().applyPenScale(document_.tools().penScaleFactor() * currentViewScale() / viewScaleBefore);
 }
 
-void DocumentController::beginInstantGesture(const GfxGesture& gesture, bool onLayer)
+void ViewNavigation::beginInstantGesture(const GfxGesture& gesture, bool onLayer)
 {
     if (onLayer) {
-        gfxBeginLayerGesture(canvas_, &gesture);
-        checkEngine();
-        gfxEndLayerGesture(canvas_, &gesture);
+        gfxBeginLayerGesture(document_.canvas(), &gesture);
+        document_.checkEngine();
+        gfxEndLayerGesture(document_.canvas(), &gesture);
     } else {
-        gfxBeginViewGesture(canvas_, &gesture);
-        checkEngine();
-        gfxEndViewGesture(canvas_, &gesture);
+        gfxBeginViewGesture(document_.canvas(), &gesture);
+        document_.checkEngine();
+        gfxEndViewGesture(document_.canvas(), &gesture);
     }
-    checkEngine();
+    document_.checkEngine();
 }
 
-void DocumentController::beginToolGesture(const GfxSample& sample)
+void ViewNavigation::beginToolGesture(const GfxSample& sample)
 {
+    ToolState& tools = document_.tools().state();
     view_ = ViewManipulation{};
-    view_.onLayer = isLayerTool(tools_.tool);
-    view_.gesture = toolDragGesture(toolGestureKind(tools_.tool), sample.x, sample.y, sample.x, sample.y);
+    view_.onLayer = isLayerTool(tools.tool);
+    view_.gesture = toolDragGesture(toolGestureKind(tools.tool), sample.x, sample.y, sample.x, sample.y);
     view_.viewScaleBefore = currentViewScale();
-    if (view_.onLayer) gfxBeginLayerGesture(canvas_, &view_.gesture);
-    else gfxBeginViewGesture(canvas_, &view_.gesture);
-    checkEngine();
+    if (view_.onLayer) gfxBeginLayerGesture(document_.canvas(), &view_.gesture);
+    else gfxBeginViewGesture(document_.canvas(), &view_.gesture);
+    document_.checkEngine();
     view_.active = true;
-    tools_.interaction = INTERACTION_GESTURE;
+    tools.interaction = INTERACTION_GESTURE;
 }
 
-void DocumentController::updateToolGesture(const GfxSample& sample)
+void ViewNavigation::updateToolGesture(const GfxSample& sample)
 {
     if (!view_.active) return;
     GfxGesture& g = view_.gesture;
     g = toolDragGesture(g.kind, g.centreX, g.centreY, sample.x, sample.y);
     if (view_.onLayer) {
-        gfxUpdateLayerGesture(canvas_, &g);
-        checkEngine();
+        gfxUpdateLayerGesture(document_.canvas(), &g);
+        document_.checkEngine();
         return;
     }
-    gfxUpdateViewGesture(canvas_, &g);
-    checkEngine();
-    if (g.kind == GFX_GESTURE_ZOOM && penScaleWithZoom_) previewPenScale(penScaleFactor_ * g.scaleX);
+    gfxUpdateViewGesture(document_.canvas(), &g);
+    document_.checkEngine();
+    if (g.kind == GFX_GESTURE_ZOOM && document_.tools().penScalesWithZoom()) document_.tools().previewPenScale(document_.tools().penScaleFactor() * g.scaleX);
     noteCanvasViewChanged();
 }
 
 // Ends the tool's gesture at `sample` (the release, shown at once), or where it last
 // was when the interaction is finished from elsewhere.
-void DocumentController::endToolGesture(const GfxSample* sample)
+void ViewNavigation::endToolGesture(const GfxSample* sample)
 {
     if (!view_.active) return;
     if (sample) {
         updateToolGesture(*sample);
-        window_.drawFrameNow();
+        document_.window().drawFrameNow();
     }
     const ViewManipulation v = view_;
     view_.active = false;
-    if (v.onLayer) gfxEndLayerGesture(canvas_, &v.gesture);
-    else gfxEndViewGesture(canvas_, &v.gesture);
-    checkEngine();
-    markChanged();
+    if (v.onLayer) gfxEndLayerGesture(document_.canvas(), &v.gesture);
+    else gfxEndViewGesture(document_.canvas(), &v.gesture);
+    document_.checkEngine();
+    document_.markChanged();
     if (v.onLayer) return;
     noteCanvasViewChanged();
     if (v.gesture.kind == GFX_GESTURE_ZOOM) penScaleAfterZoom(v.viewScaleBefore);
@@ -209,28 +226,29 @@ void DocumentController::endToolGesture(const GfxSample* sample)
 // ---------------------------------------------------------------------------------------
 // [SECTION] Steps, wheel and arrows
 // ---------------------------------------------------------------------------------------
-void DocumentController::viewStep(int32_t step)
+void ViewNavigation::viewStep(int32_t step)
 {
-    finishInteraction();
-    const float centreX = static_cast<float>(windowState_.clientWidth) / 2;
-    const float centreY = static_cast<float>(windowState_.clientHeight) / 2;
+    document_.tools().finishInteraction();
+    const float centreX = static_cast<float>(document_.windowState().clientWidth) / 2;
+    const float centreY = static_cast<float>(document_.windowState().clientHeight) / 2;
     noteCanvasViewChanged();
     const float before = currentViewScale();
     const GfxGesture gesture = viewStepGesture(step, centreX, centreY);
     beginInstantGesture(gesture, false);
-    markChanged();
-    requestRedraw();
+    document_.markChanged();
+    document_.requestRedraw();
     if (gesture.kind == GFX_GESTURE_ZOOM) penScaleAfterZoom(before);
 }
 
-void DocumentController::mouseWheel(int32_t delta)
+void ViewNavigation::mouseWheel(int32_t delta)
 {
     const int32_t steps = wheelScaleSteps(delta);
     for (int32_t i = 0; i < std::abs(steps); ++i) viewStep(steps > 0 ? VIEW_STEP_SCALE_UP : VIEW_STEP_SCALE_DOWN);
 }
 
-void DocumentController::arrowKey(int32_t key)
+void ViewNavigation::arrowKey(int32_t key)
 {
+    ToolState& tools = document_.tools().state();
     float dx = 0;
     float dy = 0;
     switch (key) {
@@ -240,125 +258,114 @@ void DocumentController::arrowKey(int32_t key)
     case WINDOW_KEY_DOWN: dy = -1; break;
     default: return;
     }
-    Marquee& marquee = tools_.marquee;
-    TransformInProgress& t = tools_.transform;
+    Marquee& marquee = tools.marquee;
+    TransformInProgress& t = tools.transform;
     if (marquee.shown) {
         marquee.x += dx;
         marquee.y += dy;
     } else if (t.active) {
         t.centreX += dx;
         t.centreY += dy;
-        sendTransform(*this);
-    } else if (tools_.tool == TOOL_PAN_CANVAS || tools_.tool == TOOL_PAN_LAYER) {
-        const bool onLayer = tools_.tool == TOOL_PAN_LAYER;
-        if (onLayer && refusedOnHiddenLayer()) return;
-        finishInteraction();
+        document_.selection().sendTransform();
+    } else if (tools.tool == TOOL_PAN_CANVAS || tools.tool == TOOL_PAN_LAYER) {
+        const bool onLayer = tools.tool == TOOL_PAN_LAYER;
+        if (onLayer && document_.tools().refusedOnHiddenLayer()) return;
+        document_.tools().finishInteraction();
         GfxGesture g = gestureOfKind(GFX_GESTURE_PAN, 0, 0);
         g.translateX = dx;
         g.translateY = dy;
         if (onLayer) {
-            gfxBeginLayerGesture(canvas_, &g);
-            checkEngine();
-            gfxUpdateLayerGesture(canvas_, &g);
-            checkEngine();
-            gfxEndLayerGesture(canvas_, &g);
+            gfxBeginLayerGesture(document_.canvas(), &g);
+            document_.checkEngine();
+            gfxUpdateLayerGesture(document_.canvas(), &g);
+            document_.checkEngine();
+            gfxEndLayerGesture(document_.canvas(), &g);
         } else {
-            gfxBeginViewGesture(canvas_, &g);
-            checkEngine();
-            gfxUpdateViewGesture(canvas_, &g);
-            checkEngine();
-            gfxEndViewGesture(canvas_, &g);
+            gfxBeginViewGesture(document_.canvas(), &g);
+            document_.checkEngine();
+            gfxUpdateViewGesture(document_.canvas(), &g);
+            document_.checkEngine();
+            gfxEndViewGesture(document_.canvas(), &g);
             noteCanvasViewChanged();
         }
-        checkEngine();
-        markChanged();
+        document_.checkEngine();
+        document_.markChanged();
     }
-    requestRedraw();
+    document_.requestRedraw();
 }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Mirror, reset and fit
 // ---------------------------------------------------------------------------------------
-void DocumentController::flipCanvas(bool horizontally)
+void ViewNavigation::flipCanvas(bool horizontally)
 {
-    finishInteraction();
-    GfxGesture g = gestureOfKind(GFX_GESTURE_SCALE, static_cast<float>(windowState_.clientWidth) / 2,
-                                 static_cast<float>(windowState_.clientHeight) / 2);
+    document_.tools().finishInteraction();
+    GfxGesture g = gestureOfKind(GFX_GESTURE_SCALE, static_cast<float>(document_.windowState().clientWidth) / 2,
+                                 static_cast<float>(document_.windowState().clientHeight) / 2);
     g.scaleX = horizontally ? -1.0f : 1.0f;
     g.scaleY = horizontally ? 1.0f : -1.0f;
     beginInstantGesture(g, false);
-    markChanged();
+    document_.markChanged();
     noteCanvasViewChanged();
-    requestRedraw();
+    document_.requestRedraw();
 }
 
-void DocumentController::resetView()
+void ViewNavigation::resetView()
 {
-    finishInteraction();
-    const float before = penScaleWithZoom_ ? strokesDiagonal(canvas_) : 0.0f;
-    gfxResetView(canvas_);
-    checkEngine();
-    markChanged();
+    document_.tools().finishInteraction();
+    const float before = document_.tools().penScalesWithZoom() ? strokesDiagonal(document_.canvas()) : 0.0f;
+    gfxResetView(document_.canvas());
+    document_.checkEngine();
+    document_.markChanged();
     noteCanvasViewChanged();
-    if (penScaleWithZoom_) {
+    if (document_.tools().penScalesWithZoom()) {
         // The strokes' size on screen changed by after / before; the pen follows it.
-        const float after = strokesDiagonal(canvas_);
-        applyPenScale(before == 0 ? 1.0f : penScaleFactor_ * after / before);
+        const float after = strokesDiagonal(document_.canvas());
+        document_.tools().applyPenScale(before == 0 ? 1.0f : document_.tools().penScaleFactor() * after / before);
     }
-    requestRedraw();
+    document_.requestRedraw();
 }
 
-void DocumentController::fitAllStrokes()
+void ViewNavigation::fitAllStrokes()
 {
     // The usage event "Center And Scale Artwork" is sent here once usage analytics exist.
-    const GfxSketchStats stats = strokeStats(canvas_);
+    const GfxSketchStats stats = strokeStats(document_.canvas());
     const float x = stats.bounds[0];
     const float y = stats.bounds[1];
     const float w = stats.bounds[2];
     const float h = stats.bounds[3];
     if (w <= 0 && h <= 0) return;  // nothing drawn
-    const float windowWidth = static_cast<float>(windowState_.clientWidth);
-    const float windowHeight = static_cast<float>(windowState_.clientHeight);
+    const float windowWidth = static_cast<float>(document_.windowState().clientWidth);
+    const float windowHeight = static_cast<float>(document_.windowState().clientHeight);
     // A box without width or height, or a window without size, has no fitting zoom.
     if (w <= 0 || h <= 0 || windowWidth <= 0 || windowHeight <= 0) {
-        showMessage(this, kMaximumPointMessage, "Warning", MESSAGE_WARNING);
+        showWarning(&document_, kMaximumPointMessage);
         return;
     }
     const float zoom = fitZoom(w, h, windowWidth, windowHeight);
-    finishInteraction();
+    document_.tools().finishInteraction();
     const float before = currentViewScale();
     const double resulting = static_cast<double>(before) * zoom;
     const bool reachable = resulting > FIT_SCALE_LOWEST && resulting < FIT_SCALE_HIGHEST;
 
-    const float centreX = x + w / 2;
-    const float centreY = y + h / 2;
-    GfxGesture scale = gestureOfKind(GFX_GESTURE_ZOOM, centreX, centreY);
-    scale.scaleX = zoom;
-    beginInstantGesture(scale, false);
-    GfxGesture toOrigin = gestureOfKind(GFX_GESTURE_PAN, 0, 0);
-    toOrigin.translateX = -centreX;
-    toOrigin.translateY = -centreY;
-    beginInstantGesture(toOrigin, false);
-    GfxGesture toCentre = gestureOfKind(GFX_GESTURE_PAN, 0, 0);
-    toCentre.translateX = windowWidth / 2;
-    toCentre.translateY = windowHeight / 2;
-    beginInstantGesture(toCentre, false);
-
-    markChanged();
+    for (const GfxGesture& gesture : fitGestures(x + w / 2, y + h / 2, zoom, windowWidth, windowHeight))
+        beginInstantGesture(gesture, false);
+    document_.markChanged();
     noteCanvasViewChanged();
     penScaleAfterZoom(before);
-    requestRedraw();
-    if (!reachable) showMessage(this, kMaximumPointMessage, "Warning", MESSAGE_WARNING);
+    document_.requestRedraw();
+    if (!reachable) showWarning(&document_, kMaximumPointMessage);
 }
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Touch gestures
 // ---------------------------------------------------------------------------------------
-void DocumentController::touchGestureBegin(const TouchGestureInput& input)
+void ViewNavigation::touchGestureBegin(const TouchGestureInput& input)
 {
-    const bool transforming = tools_.tool == TOOL_IMAGE_PLACEMENT || tools_.tool == TOOL_TRANSFORM_SELECTION;
-    if (!transforming) finishInteraction();
-    TransformInProgress& t = tools_.transform;
+    ToolState& tools = document_.tools().state();
+    const bool transforming = tools.tool == TOOL_IMAGE_PLACEMENT || tools.tool == TOOL_TRANSFORM_SELECTION;
+    if (!transforming) document_.tools().finishInteraction();
+    TransformInProgress& t = tools.transform;
     if (transforming && t.active && input.kind == TOUCH_GESTURE_COMBINED) {
         // Two fingers move, size and turn the open rectangle itself.
         t.startCentreX = t.centreX;
@@ -366,15 +373,15 @@ void DocumentController::touchGestureBegin(const TouchGestureInput& input)
         t.startWidth = t.width;
         t.startHeight = t.height;
         t.startAngle = t.angle;
-        tools_.interaction = INTERACTION_SHAPE_TRANSFORM;
-        window_.setCursor(CursorKind::Invisible);
+        tools.interaction = INTERACTION_SHAPE_TRANSFORM;
+        document_.window().setCursor(CursorKind::Invisible);
         return;
     }
     // An image being placed keeps its element open, which no view gesture may cross.
     if (t.active && !t.selection) return;
-    const bool onLayer = isLayerTool(tools_.tool);
-    if (onLayer && !currentLayerVisible()) {
-        showMessage(this, kHiddenLayerMessage, "Warning", MESSAGE_WARNING);
+    const bool onLayer = isLayerTool(tools.tool);
+    if (onLayer && !document_.layers().currentVisible()) {
+        showWarning(&document_, kHiddenLayerMessage);
         return;
     }
     GfxGesture g = gestureOfKind(GFX_GESTURE_PAN, input.centreX, input.centreY);
@@ -406,29 +413,30 @@ void DocumentController::touchGestureBegin(const TouchGestureInput& input)
     view_.gesture = g;
     view_.touchKind = input.kind;
     view_.viewScaleBefore = currentViewScale();
-    if (onLayer) gfxBeginLayerGesture(canvas_, &g);
-    else gfxBeginViewGesture(canvas_, &g);
-    checkEngine();
+    if (onLayer) gfxBeginLayerGesture(document_.canvas(), &g);
+    else gfxBeginViewGesture(document_.canvas(), &g);
+    document_.checkEngine();
     view_.active = true;
-    tools_.interaction = INTERACTION_TOUCH_GESTURE;
-    window_.setCursor(CursorKind::Invisible);
+    tools.interaction = INTERACTION_TOUCH_GESTURE;
+    document_.window().setCursor(CursorKind::Invisible);
 }
 
-void DocumentController::touchGestureUpdate(const TouchGestureInput& input)
+void ViewNavigation::touchGestureUpdate(const TouchGestureInput& input)
 {
-    TransformInProgress& t = tools_.transform;
-    if (tools_.interaction == INTERACTION_SHAPE_TRANSFORM && t.active) {
+    ToolState& tools = document_.tools().state();
+    TransformInProgress& t = tools.transform;
+    if (tools.interaction == INTERACTION_SHAPE_TRANSFORM && t.active) {
         const float sizeFactor = (input.amount - 1) * 0.5f + 1;
         t.centreX = t.startCentreX + input.dx;
         t.centreY = t.startCentreY + input.dy;
         t.width = t.startWidth * sizeFactor;
         t.height = t.startHeight * sizeFactor;
         t.angle = t.startAngle + input.angle;
-        sendTransform(*this);
-        requestRedraw();
+        document_.selection().sendTransform();
+        document_.requestRedraw();
         return;
     }
-    if (tools_.interaction != INTERACTION_TOUCH_GESTURE || !view_.active) return;
+    if (tools.interaction != INTERACTION_TOUCH_GESTURE || !view_.active) return;
     GfxGesture& g = view_.gesture;
     switch (view_.touchKind) {
     case TOUCH_GESTURE_PAN:
@@ -456,43 +464,44 @@ void DocumentController::touchGestureUpdate(const TouchGestureInput& input)
     default: break;
     }
     if (view_.onLayer) {
-        gfxUpdateLayerGesture(canvas_, &g);
-        checkEngine();
+        gfxUpdateLayerGesture(document_.canvas(), &g);
+        document_.checkEngine();
     } else {
-        gfxUpdateViewGesture(canvas_, &g);
-        checkEngine();
-        if (scalesPen(g.kind) && penScaleWithZoom_) previewPenScale(penScaleFactor_ * g.scaleX);
+        gfxUpdateViewGesture(document_.canvas(), &g);
+        document_.checkEngine();
+        if (scalesPen(g.kind) && document_.tools().penScalesWithZoom()) document_.tools().previewPenScale(document_.tools().penScaleFactor() * g.scaleX);
         noteCanvasViewChanged();
     }
-    requestRedraw();
+    document_.requestRedraw();
 }
 
-void DocumentController::touchGestureEnd(const TouchGestureInput& input)
+void ViewNavigation::touchGestureEnd(const TouchGestureInput& input)
 {
+    ToolState& tools = document_.tools().state();
     (void)input;  // the last update already carried the gesture's values
-    if (tools_.interaction == INTERACTION_SHAPE_TRANSFORM) {
-        tools_.interaction = INTERACTION_IDLE;
-        restoreToolCursor();
+    if (tools.interaction == INTERACTION_SHAPE_TRANSFORM) {
+        tools.interaction = INTERACTION_IDLE;
+        document_.tools().restoreCursor();
         return;
     }
-    if (tools_.interaction != INTERACTION_TOUCH_GESTURE) return;
-    tools_.interaction = INTERACTION_IDLE;
+    if (tools.interaction != INTERACTION_TOUCH_GESTURE) return;
+    tools.interaction = INTERACTION_IDLE;
     endTouchGesture();
 }
 
-void DocumentController::endTouchGesture()
+void ViewNavigation::endTouchGesture()
 {
     if (!view_.active) return;
     const ViewManipulation v = view_;
     view_.active = false;
-    if (v.onLayer) gfxEndLayerGesture(canvas_, &v.gesture);
-    else gfxEndViewGesture(canvas_, &v.gesture);
-    checkEngine();
+    if (v.onLayer) gfxEndLayerGesture(document_.canvas(), &v.gesture);
+    else gfxEndViewGesture(document_.canvas(), &v.gesture);
+    document_.checkEngine();
     if (!v.onLayer) {
         if (scalesPen(v.gesture.kind)) penScaleAfterZoom(v.viewScaleBefore);
         noteCanvasViewChanged();
     }
-    markChanged();
-    restoreToolCursor();
-    requestRedraw();
+    document_.markChanged();
+    document_.tools().restoreCursor();
+    document_.requestRedraw();
 }

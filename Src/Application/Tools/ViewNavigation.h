@@ -1,16 +1,19 @@
 // ViewNavigation: pan, zoom, rotate and mirror of the canvas view and of the current
-// layer, as the controller builds them.
+// layer — the zoom, pan and rotate tools' drags, discrete steps, the wheel, arrow
+// nudges, mirror, reset, fitting all strokes and the two-finger touch gestures.
 //
-// The controller never edits a matrix: every navigation is a GfxGesture handed to
-// the engine's view gestures (gfxBegin/Update/EndViewGesture) or, for the layer
-// tools, to the layer gestures (the engine bakes them into the layer's matrix as
-// one undoable step). The controller's operations are defined in ViewNavigation.cpp;
-// this header holds the record of the gesture in progress and the arithmetic.
+// It never edits a matrix: every navigation is a GfxGesture handed to the engine's
+// view gestures (gfxBegin/Update/EndViewGesture) or, for the layer tools, to the
+// layer gestures (the engine bakes them into the layer's matrix as one undoable
+// step). With pen scaling on, the pen follows every zoom (ToolController).
 #pragma once
 
 #include "Gfx.h"
 
+#include <array>
 #include <cstdint>
+
+class DocumentController;
 
 // Interactive gestures: only horizontal motion drives zoom and rotation.
 inline constexpr float DRAG_ZOOM_RATE = 0.0075f;           // zoom = 2^(dx x rate)
@@ -76,3 +79,51 @@ GfxGesture viewStepGesture(int32_t step, float centreX, float centreY);
 int32_t wheelScaleSteps(int32_t delta);
 // The zoom that fits a box of w x h into a window of W x H in its tighter direction.
 float fitZoom(float boxWidth, float boxHeight, float windowWidth, float windowHeight);
+
+// The three gestures that bring the point (centreX, centreY) of the window to its
+// centre at `scale` times the size: zoom about the point, then the point to the
+// origin, then to the middle of a window of windowWidth x windowHeight.
+std::array<GfxGesture, 3> fitGestures(float centreX, float centreY, float scale, float windowWidth,
+                                      float windowHeight);
+// The canvas view's scale.
+float viewScaleOf(GfxSketch* canvas);
+
+class ViewNavigation {
+public:
+    explicit ViewNavigation(DocumentController& document) : document_(document) {}
+
+    // ---- steps, wheel, keys and the Edit menu ----------------------------------------------
+    void viewStep(int32_t step);
+    void mouseWheel(int32_t delta);
+    void arrowKey(int32_t key);
+    void flipCanvas(bool horizontally);
+    void resetView();
+    void fitAllStrokes();
+
+    // ---- the zoom, pan and rotate tools (ToolController) -----------------------------------
+    void beginToolGesture(const GfxSample& sample);
+    void updateToolGesture(const GfxSample& sample);
+    // Ends the tool's gesture at `sample` (the release, shown at once), or where it last
+    // was when the interaction is finished from elsewhere (null).
+    void endToolGesture(const GfxSample* sample);
+
+    // ---- two-finger touch gestures --------------------------------------------------------
+    void touchGestureBegin(const TouchGestureInput& input);
+    void touchGestureUpdate(const TouchGestureInput& input);
+    void touchGestureEnd(const TouchGestureInput& input);
+    void endTouchGesture();
+
+    const ViewManipulation& manipulation() const { return view_; }
+    // A new canvas: no gesture of the old one goes on.
+    void forget() { view_ = ViewManipulation{}; }
+    // With pen scaling on, the pen follows a zoom that began at `viewScaleBefore`.
+    void penScaleAfterZoom(float viewScaleBefore);
+    float currentViewScale();
+
+private:
+    void beginInstantGesture(const GfxGesture& gesture, bool onLayer);
+    void noteCanvasViewChanged();
+
+    DocumentController& document_;
+    ViewManipulation view_;
+};

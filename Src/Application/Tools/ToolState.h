@@ -1,18 +1,16 @@
-// Tools: the numbering of tools, pointer interactions and cursors, and the tool state
-// the document controller keeps.
+// ToolState: the numbering of tools, pointer interactions and cursors, the state the
+// tool controller keeps, and the rules the tools and the panels share (families,
+// shape geometry, pens and their scaling, the cursor of each tool).
 //
-// Where the code is:
-//   Tools.cpp          press / drag / release / hover by ToolId and InteractionState,
+// The rooms of the tools:
+//   ToolController     press / drag / release / hover by ToolId and InteractionState,
 //                      finishInteraction, the tool switch, temporary tools, pens and
 //                      pen scaling, colour picking, the cursor of each tool
-//   InputRouting.cpp   the controller's side of the window callbacks (keys, buttons,
+//   InputRouting       the controller's side of the window callbacks (keys, buttons,
 //                      motion, entry)
-//   ViewNavigation.cpp gestures, wheel, arrows, mirror, reset, fit (ViewNavigation.h)
-//   UndoRedoFlow.cpp   Undo, Redo and the developer undo/redo commands
-//   ToolCommands.cpp   the menu and hotkey commands of all of the above
-//
-// Every pointer event is offered to the interface first (DocumentController::
-// interfacePointer); only what it declines reaches the tool.
+//   ViewNavigation     gestures, wheel, arrows, mirror, reset, fit, touch
+//   UndoRedoFlow       Undo, Redo and the developer undo/redo commands
+//   ToolCommands       the menu and hotkey commands of all of the above
 #pragma once
 
 #include "Gfx.h"
@@ -172,6 +170,9 @@ struct VertexPlacement {
     int32_t shown = 0;
 };
 
+// The element input of an open square, circle or image from its rectangle.
+GfxElementInput rectangleInput(int32_t kind, const TransformInProgress& transform);
+
 // Which held key made the current tool temporary.
 enum class TemporaryKey : int32_t { None, Space, Alt };
 
@@ -200,9 +201,8 @@ struct ToolState {
     bool suppressShapeReset = false;
     bool finishing = false;               // finishInteraction is running
 
-    // ---- [BEGIN selection] (Selection.h, ShapeTransform.h) ------------------------------
+    // The open rectangle's handles (Selection.h, ShapeTransform.h).
     HandleDrag handleDrag;                    // the handle drag in progress (states 6 and 10)
     int32_t handleUnderPointer = HANDLE_NONE; // of the open rectangle, from the last hover or drag
     Marquee copied;                           // the marquee at the last copy or cut (shown: there was one)
-    // ---- [END selection] ----------------------------------------------------------------
 };

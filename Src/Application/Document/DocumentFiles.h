@@ -1,0 +1,83 @@
+// DocumentFiles: the document flows that touch files — new, open, open recent, save,
+// save as — with the document's file identity, the recent files and the questions
+// around them ("Save changes?", "This file has changed since last save...").
+//
+// A failed save leaves the old file as it was and the canvas unsaved, and tells the
+// user; a failed open leaves a new empty canvas. The .art bytes are ArtFile.h's.
+#pragma once
+
+#include "Menus/MenuModel.h"
+#include "WindowLayer.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class DocumentController;
+struct ArtHeader;
+
+class DocumentFiles {
+public:
+    static constexpr int kRecentCapacity = MENU_RECENT_COUNT;
+
+    explicit DocumentFiles(DocumentController& document) : document_(document) {}
+
+    // ---- the File menu's flows ----------------------------------------------------------
+    // "Save changes?" first, then an empty canvas with its first layer.
+    void newDocument();
+    void openDocumentCommand();             // "Save changes?", then the "Open Canvas" dialog
+    void openRecentCommand(int32_t index);  // entry 0..4 of the recent files
+    void saveCommand();                     // the document's own path, else the dialog
+    void saveAsCommand();
+
+    // ---- the steps they share -----------------------------------------------------------
+    // The answer of "Save changes?" as the caller acts on it: No when nothing is unsaved
+    // or the user said No; Yes once saved; Other for Cancel or a save that failed.
+    MessageAnswer askSaveChanges();
+    // The shutdown's (or a crash's) last offer to save; nothing when all is saved.
+    void askSaveBeforeExit(bool crashing);
+    // The document's own file name when it has one, else the save dialog. Empty when none.
+    std::string chooseSavePath();
+    // The "Save Canvas As" dialog. Empty when nothing was chosen.
+    std::string chooseSaveAsPath();
+    // A save dialog for .art documents with this title. Empty when nothing was chosen.
+    std::string chooseArtSavePath(const char* title);
+    // Writes the canvas to `path` (asking first when someone else changed the file
+    // since our last open or save); false when nothing was written. A failure is told
+    // to the user and leaves the document as it was.
+    bool saveDocument(const std::string& path);
+    // Opens `path` into a new canvas; an unreadable file leaves a new empty canvas.
+    // Does not ask about unsaved changes (the commands above do). True when read.
+    bool openDocument(const std::string& path);
+
+    // ---- identity and recent files ------------------------------------------------------
+    bool hasFileName() const { return hasFileName_; }
+    const std::string& fileName() const { return fileName_; }
+    // The blob format the document was read in (0 or 1); saves always write 0.
+    int32_t documentFormat() const { return documentFormat_; }
+    // The document no longer has a file (New, a failed open).
+    void forgetFile();
+    // Puts `path` at the front of the recent files (at most five, no repeats).
+    void addRecentFile(const std::string& path);
+    const std::array<std::string, kRecentCapacity>& recentFiles() const { return recentFiles_; }
+    int32_t recentFileCount() const { return recentFileCount_; }
+    // The controller's fields as an .art header carries them; with pins for a whole
+    // document, without for a selection.
+    ArtHeader fileHeader(bool withPins);
+
+private:
+    // Saves to the path chosen (the busy cursor while it runs), then shows the title.
+    void saveToChosenPath(const std::string& path);
+    void applyArtHeader(const ArtHeader& header);
+    void finishOpen(bool read, const std::string& path);
+
+    DocumentController& document_;
+    bool hasFileName_ = false;
+    std::string fileName_;
+    bool readByArtReader_ = false;
+    int64_t fileTime_ = 0;
+    int32_t documentFormat_ = 0;
+    // With no recent files the first entry tells the user so.
+    std::array<std::string, kRecentCapacity> recentFiles_{"No recent files"};
+    int32_t recentFileCount_ = 0;
+};
