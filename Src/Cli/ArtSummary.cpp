@@ -1,11 +1,13 @@
 #include "ArtSummary.h"
 
 #include "GfxBlobFormat.h"
+#include "GfxInternal.h"
 #include "GfxLzma.h"
-#include "JsonWriter.h"
 
 #include <cstdlib>
 #include <map>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -84,22 +86,24 @@ const char* encodingName(int32_t encoding)
     }
 }
 
-void writeLayer(JsonWriter& json, const ArtLayerSummary& layer)
+using Json = nlohmann::ordered_json;
+
+Json layerJson(const ArtLayerSummary& layer)
 {
-    json.beginObject();
-    json.value("index", layer.index);
-    if (layer.orderPosition >= 0) json.value("position", layer.orderPosition);
-    else json.value("role", layer.referenced ? "referenced" : "merged");
-    json.value("name", layer.name);
-    json.value("opacity", layer.opacity);
-    json.value("visible", layer.visible);
-    json.beginObject("records");
-    if (layer.layerAddedCount) json.value("layerAdded", layer.layerAddedCount);
+    Json json;
+    json["index"] = layer.index;
+    if (layer.orderPosition >= 0) json["position"] = layer.orderPosition;
+    else json["role"] = layer.referenced ? "referenced" : "merged";
+    json["name"] = layer.name;
+    json["opacity"] = layer.opacity;
+    json["visible"] = layer.visible;
+    Json records = Json::object();
+    if (layer.layerAddedCount) records["layerAdded"] = layer.layerAddedCount;
     for (int32_t type = 0; type < 64; ++type)
-        if (layer.recordCounts[type]) json.value(artRecordTypeName(type).c_str(), layer.recordCounts[type]);
-    json.endObject();
-    json.value("points", layer.points);
-    json.endObject();
+        if (layer.recordCounts[type]) records[artRecordTypeName(type)] = layer.recordCounts[type];
+    json["records"] = records;
+    json["points"] = layer.points;
+    return json;
 }
 
 }  // namespace
@@ -107,21 +111,21 @@ void writeLayer(JsonWriter& json, const ArtLayerSummary& layer)
 std::string artRecordTypeName(int32_t type)
 {
     switch (type) {
-    case 1: return "freehand";
-    case 2: return "line";
-    case 3: return "multiLine";
-    case 4: return "polygon";
-    case 5: return "rectangle";
-    case 6: return "ellipse";
-    case 7: return "image";
-    case 12: return "mergedLayer";
-    case 13: return "layerTransformed";
-    case 14: return "cut";
-    case 15: return "paste";
-    case 51: return "coordinateFrame";
-    case 52: return "pen";
-    case 53: return "colour";
-    case 54: return "erase";
+    case GFX_RECORD_FREEHAND: return "freehand";
+    case GFX_RECORD_LINE: return "line";
+    case GFX_RECORD_MULTI_LINE: return "multiLine";
+    case GFX_RECORD_POLYGON: return "polygon";
+    case GFX_RECORD_RECTANGLE: return "rectangle";
+    case GFX_RECORD_ELLIPSE: return "ellipse";
+    case GFX_RECORD_IMAGE: return "image";
+    case GFX_RECORD_LAYER_MERGED: return "mergedLayer";
+    case GFX_RECORD_LAYER_TRANSFORMED: return "layerTransformed";
+    case GFX_RECORD_REGION_CUT: return "cut";
+    case GFX_RECORD_CLIPBOARD_PASTED: return "paste";
+    case GFX_RECORD_FRAME: return "coordinateFrame";
+    case GFX_RECORD_PEN: return "pen";
+    case GFX_RECORD_COLOUR: return "colour";
+    case GFX_RECORD_ERASE: return "erase";
     default: return "type " + std::to_string(type);
     }
 }
@@ -145,66 +149,54 @@ std::string artSummaryJson(const std::string& path, const ArtReadResult& file, c
                            int32_t loadResult)
 {
     const ArtHeader& header = file.header;
-    JsonWriter json;
-    json.beginObject();
-    json.value("file", path);
-    json.value("formatFlag", file.formatFlag);
+    Json json;
+    json["file"] = path;
+    json["formatFlag"] = file.formatFlag;
 
-    json.beginObject("header");
-    json.value("kind", header.kind);
+    Json& head = json["header"];
+    head["kind"] = header.kind;
     if (header.kind == ART_KIND_DOCUMENT || header.kind == ART_KIND_DOCUMENT_PINS || header.kind == ART_KIND_SHORT_ID) {
-        json.numbers("writerId", header.writerId, header.kind == ART_KIND_SHORT_ID ? 2 : 3);
-        json.value("penScaleOn", header.penScaleOn);
-        json.value("penScaleFactor", header.penScaleFactor);
+        const int identifiers = header.kind == ART_KIND_SHORT_ID ? 2 : 3;
+        head["writerId"] = std::vector<int32_t>(header.writerId, header.writerId + identifiers);
+        head["penScaleOn"] = header.penScaleOn;
+        head["penScaleFactor"] = header.penScaleFactor;
     }
-    json.value("paperIndex", header.paperIndex);
-    json.value("layerCounter", header.layerCounter);
+    head["paperIndex"] = header.paperIndex;
+    head["layerCounter"] = header.layerCounter;
     if (header.kind == ART_KIND_OLD_PRESET_15 || header.kind == ART_KIND_OLD_PRESET_18)
-        json.value("penPresetId", header.penPresetId);
-    if (header.kind == ART_KIND_DOCUMENT_PINS) json.value("pinsSectionVersion", header.pinsSectionVersion);
-    json.endObject();
+        head["penPresetId"] = header.penPresetId;
+    if (header.kind == ART_KIND_DOCUMENT_PINS) head["pinsSectionVersion"] = header.pinsSectionVersion;
 
-    json.beginArray("pins");
-    for (const ArtPin& pin : header.pins) {
-        json.beginObject();
-        json.value("name", pin.name);
-        json.numbers("view", pin.view, 16);
-        json.endObject();
-    }
-    json.endArray();
+    Json pins = Json::array();
+    for (const ArtPin& pin : header.pins)
+        pins.push_back({{"name", pin.name}, {"view", std::vector<float>(pin.view, pin.view + 16)}});
+    json["pins"] = pins;
 
-    json.beginObject("blob");
-    json.value("compressedBytes", blob.compressedBytes);
-    json.value("rawBytes", blob.rawBytes);
-    json.value("version", blob.version);
-    json.value("currentLayer", blob.currentLayer);
-    json.value("paperTextureMode", blob.paperTextureMode);
-    json.beginArray("images");
-    for (auto [encoding, bytes] : blob.images) {
-        json.beginObject();
-        json.value("encoding", encodingName(encoding));
-        json.value("bytes", bytes);
-        json.endObject();
-    }
-    json.endArray();
-    if (blob.parseResult) json.value("error", blob.parseResult);
-    json.endObject();
+    Json& blobJson = json["blob"];
+    blobJson["compressedBytes"] = blob.compressedBytes;
+    blobJson["rawBytes"] = blob.rawBytes;
+    blobJson["version"] = blob.version;
+    blobJson["currentLayer"] = blob.currentLayer;
+    blobJson["paperTextureMode"] = blob.paperTextureMode;
+    Json images = Json::array();
+    for (auto [encoding, bytes] : blob.images) images.push_back({{"encoding", encodingName(encoding)}, {"bytes", bytes}});
+    blobJson["images"] = images;
+    if (blob.parseResult) blobJson["error"] = blob.parseResult;
 
     int64_t totalPoints = 0;
     std::map<int32_t, int64_t> totals;
-    json.beginArray("layers");
+    Json layers = Json::array();
     for (const ArtLayerSummary& layer : blob.layers) {
-        writeLayer(json, layer);
+        layers.push_back(layerJson(layer));
         totalPoints += layer.points;
         for (int32_t type = 0; type < 64; ++type) totals[type] += layer.recordCounts[type];
     }
-    json.endArray();
-    json.beginObject("totals");
+    json["layers"] = layers;
+    Json& totalsJson = json["totals"];
     for (auto [type, count] : totals)
-        if (count) json.value(artRecordTypeName(type).c_str(), count);
-    json.value("points", totalPoints);
-    json.endObject();
-    if (loadResult >= 0) json.value("loadResult", loadResult);
-    json.endObject();
-    return json.text();
+        if (count) totalsJson[artRecordTypeName(type)] = count;
+    totalsJson["points"] = totalPoints;
+    if (loadResult >= 0) json["loadResult"] = loadResult;
+    // Old files keep pin names in a single-byte code page: what is not UTF-8 shows as U+FFFD.
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

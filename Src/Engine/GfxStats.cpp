@@ -7,7 +7,7 @@
 
 namespace {
 
-// IMPORTANT: these constants are part of the estimate's stated rules.
+// IMPORTANT: these constants are part of the estimate callers compare against.
 constexpr int64_t STATS_SKETCH_BYTES = 512;
 constexpr int64_t STATS_LAYER_BYTES = 608;
 constexpr int32_t STATS_MAX_NESTING = 64;  // merged and pasted layers inside each other

@@ -1,54 +1,24 @@
 #include "GlTestContext.h"
 
+#include "HeadlessGl.h"
+
 #include <GL/glew.h>
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
-
-struct EglState {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    EGLContext context = EGL_NO_CONTEXT;
-    bool ready = false;
-};
-
-EglState& state()
-{
-    static EglState s;
-    return s;
-}
-
-EGLDisplay openSurfacelessDisplay()
-{
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) return EGL_NO_DISPLAY;
-    return getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-}
-
-}  // namespace
-
 bool glTestContextMakeCurrent()
 {
-    EglState& s = state();
-    if (s.ready) return eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context) == EGL_TRUE;
-
-    s.display = openSurfacelessDisplay();
-    if (s.display == EGL_NO_DISPLAY) return false;
-    if (!eglInitialize(s.display, nullptr, nullptr)) return false;
-    if (!eglBindAPI(EGL_OPENGL_API)) return false;
-    s.context = eglCreateContext(s.display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, nullptr);
-    if (s.context == EGL_NO_CONTEXT) return false;
-    if (!eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, s.context)) return false;
-    // Debian's GLEW is built for GLX: without a GLX display it loads the GL entry
-    // points and then reports GLEW_ERROR_NO_GLX_DISPLAY, which is success here.
-    GLenum glewResult = glewInit();
-    if (glewResult != GLEW_OK && glewResult != GLEW_ERROR_NO_GLX_DISPLAY) return false;
-    s.ready = true;
-    return true;
+    // One context for the whole process, made on first use and kept to the end.
+    static HeadlessGl* context = nullptr;
+    static bool ready = false;
+    if (!context) {
+        context = new HeadlessGl;
+        ready = context->create();
+        if (!ready) std::fprintf(stderr, "no OpenGL context for the tests: %s\n", context->why().c_str());
+        return ready;
+    }
+    return ready && context->makeCurrent();
 }
 
 GlTestFramebuffer::GlTestFramebuffer(int width, int height) : width_(width), height_(height)

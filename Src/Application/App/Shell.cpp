@@ -59,11 +59,9 @@ void clearWhite()
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
-// ---- [BEGIN selection] ------------------------------------------------------------------
 // Script lines (bind lines and commands) from the file named by VELLUMIN_STARTUP_SCRIPT,
 // run once after the default keys: the road automation and the window tests take to
-// bind the commands that have no default key, until the application state file
-// brings the user's own bind lines.
+// bind the commands that have no default key.
 constexpr std::streamsize kStartupScriptLimit = 64 * 1024;
 void runStartupScript()
 {
@@ -76,7 +74,6 @@ void runStartupScript()
     script.resize(static_cast<size_t>(file.gcount()));
     commandRegistry().runScript(script);
 }
-// ---- [END selection] --------------------------------------------------------------------
 
 }  // namespace
 
@@ -118,18 +115,19 @@ void Shell::pumpToolkit()
 
 void Shell::startUp(int argc, char** argv)
 {
-    // 1-2. Scaling is Qt's and the X server's business; the crash handler goes in first.
+    // Crash handler first: fatal signals from here on write a crash report. (Screen
+    // scaling is left to Qt and the X server.)
     crash::install();
     crash::setPrompt(crashPrompt);
 
-    // 3. The application state is read here once it exists; a first start uses defaults.
+    // Saved state: a first start uses the defaults.
 
-    // 4. The window, placed against the X screen.
+    // Window: freeglut + GLX, placed against the X screen.
     window_.initialise(argc, argv);
     bool maximised = false;
     WindowRect rect = placeWindow(WindowRect{}, false, window_.screenRect(), &maximised);
     bool created = window_.createWindow(rect, maximised);
-    // 5. No window means no usable OpenGL.
+    // No window means no usable OpenGL.
     if (!created || !window_.hasWindow()) fatal(nullptr, GFX_ERR_GL_SUPPORT);
     WindowEvents events;
     events.display = [this] { drawFrame(); };
@@ -171,18 +169,18 @@ void Shell::startUp(int argc, char** argv)
     window_.setEvents(events);
     window_.startTimer(kQtPumpMilliseconds, [this] { pumpToolkit(); });
 
-    // 11 (needed by 6). The resource folder beside the executable.
+    // Resources: the folder beside the executable (Qt needs its bundle from there).
     std::string resources = resourceDirectory(argc > 0 ? argv[0] : nullptr);
 
-    // 6. Qt and its resource bundle.
+    // Qt: the application object beside freeglut, and the resource bundle.
     window_.startToolkit(argc, argv, resources + "/VelluminResources.rcc");
 
-    // 7. The default screen mode.
+    // Screen mode: the default one passes every event.
     modes_.push_back(std::make_unique<ScreenMode>());
     currentModeIndex_ = requestedModeIndex_ = 0;
     modes_[0]->enter();
 
-    // 8. Show white at once, while the rest starts.
+    // White at once, while the rest starts.
     for (int i = 0; i < 2; ++i) {
         clearWhite();
         window_.swapBuffers();
@@ -190,20 +188,20 @@ void Shell::startUp(int argc, char** argv)
     clearWhite();
     window_.sleepMilliseconds(100);
 
-    // 9-10. The splash screen.
+    // Splash screen, on a thread of its own.
     static Splash splash;
     splash.start();
 
-    // 12. The controller, its engine and its first canvas.
+    // Controller: the engine, the OpenGL check, the first canvas, the papers.
     std::unique_ptr<DocumentController> controller = DocumentController::create(window_, resources);
     if (!controller) fatal(nullptr, GFX_ERR_FAILED);
     DocumentController* c = controller.release();
     setTheController(c);
 
-    // 13. Smoothing while no stylus is near.
+    // Smoothing while no stylus is near.
     c->setSmoothingLevel(4);
 
-    // 15. The client size as the window reports it.
+    // Viewport: the client area below the menu strip, as the window reports it.
     MainWindowState& state = c->windowState();
     window_.clientSize(&state.clientWidth, &state.clientHeight);
     WindowRect placed = window_.windowRect();
@@ -215,13 +213,13 @@ void Shell::startUp(int argc, char** argv)
         c->checkEngine();
     }
 
-    // 17. Window-state fields.
+    // Window state: opacity off, the desktop's double-click interval.
     state.opacityEnabled = false;
     state.opacity = 0.5f;
     state.doubleClickSeconds = window_.doubleClickMilliseconds() * 0.5 / 1000.0;
     state.pointerInside = true;
 
-    // 18. The tool's cursor, the menu bar and the title.
+    // The tool's cursor, the menu bar and the title.
     c->tools().restoreCursor();
     setMenuCommands(&menus_);
     menus_.setController(c);
@@ -229,13 +227,13 @@ void Shell::startUp(int argc, char** argv)
     menus_.buildMenuBar();
     c->setTitle("Untitled");
 
-    // 19. The interface may be laid out (and frames drawn) from here on.
+    // The interface may be laid out (and frames drawn) from here on.
     c->interfaceState().readyForLayout = true;
 
-    // 20. Every Linux machine takes the path of machines not made by Microsoft: draw now.
+    // First frame.
     drawFrame();
 
-    // 21. The console's commands and "bind", the menu and hotkey handlers, then their
+    // Commands: the console's commands and "bind", the menu and hotkey handlers, then their
     // default keys ("exit" and "quit" take the road of a window close).
     scriptConsole().requestExit = [this] { closeRequested(); };
     scriptConsole().registerCommands(commandRegistry());
@@ -249,7 +247,7 @@ void Shell::startUp(int argc, char** argv)
     if (keyBindings().recordsHandedOut() == 0) addDefaultBindings(keyBindings());
     runStartupScript();
 
-    // 23. The document named on the command line, or a new one.
+    // Document: the one named on the command line, or a new one.
     if (argc > 1 && argv[1] && *argv[1]) {
         c->files().openDocument(argv[1]);
     } else {
@@ -258,7 +256,7 @@ void Shell::startUp(int argc, char** argv)
     menus_.updateRecentFileItems();
     c->showDocumentTitle();
 
-    // 24. Wait for the splash screen, keeping the window drawn.
+    // Wait for the splash screen, keeping the window drawn.
     while (!splash.done()) {
         window_.pumpEvents();
         drawFrame();
@@ -266,10 +264,10 @@ void Shell::startUp(int argc, char** argv)
     }
     splash.join();
 
-    // 26. Started.
+    // Started.
     startupDone_ = true;
 
-    // 28. Check marks, focus, then the loop.
+    // Check marks, focus, then the loop.
     menus_.updateCheckMarks();
     window_.focusWindow();
 }
@@ -394,15 +392,15 @@ void Shell::closeRequested()
 void Shell::shutDown()
 {
     DocumentController* controller = theController();
-    // 1. The save-before-exit prompt.
+    // The save-before-exit prompt.
     if (controller && !controller->isClean()) controller->files().askSaveBeforeExit(false);
-    // 2-3. Window placement and the application state are written here once they exist.
-    // 4. Leave the screen mode, destroy the controller.
+    // Window placement and the saved state are written here.
+    // Leave the screen mode, destroy the controller (and with it the engine).
     if (ScreenMode* mode = currentMode()) mode->leave();
     setTheController(nullptr);
     menus_.setController(nullptr);
     delete controller;
-    // 6. The crash handler goes last.
+    // The crash handler goes last.
     crash::uninstall();
     window_.exitProcess(0);
     __builtin_unreachable();

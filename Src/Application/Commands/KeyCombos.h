@@ -72,7 +72,7 @@ struct WindowKeyEvent {
 // The combination the binding table uses for a key press, or nothing for a special
 // key. Character keys are normalised as normalizeCharacter says, with one X11
 // difference: X11 turns Ctrl+Space into character 0, so 0 with Ctrl is Ctrl+Space
-// (where Windows would call it Ctrl+@), keeping the default Ctrl+Space binding reachable.
+// (elsewhere called Ctrl+@), keeping the default Ctrl+Space binding reachable.
 std::optional<KeyCombo> keyComboFromWindowKey(WindowKeyEvent event);
 
 // Escape pressed without Ctrl: after the bindings, the shell finishes the

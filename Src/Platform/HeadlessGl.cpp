@@ -49,3 +49,8 @@ bool HeadlessGl::create()
     }
     return true;
 }
+
+bool HeadlessGl::makeCurrent()
+{
+    return display_ && context_ && eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_) == EGL_TRUE;
+}
