@@ -20,10 +20,10 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1280;
-constexpr int32_t kHeight = 800;
-constexpr int32_t kCanvasStrokes = 10000;
-constexpr int32_t kStrokeSlack = 64;  // drags measured per stroke before it starts again
+constexpr int32_t WIDTH = 1280;
+constexpr int32_t HEIGHT = 800;
+constexpr int32_t CANVAS_STROKES = 10000;
+constexpr int32_t STROKE_SLACK = 64;  // drags measured per stroke before it starts again
 
 struct Canvas {
     ScriptedWindowLayer window;
@@ -35,9 +35,9 @@ struct Canvas {
 
 void fillCanvas(GfxSketch* sketch)
 {
-    for (int32_t i = 0; i < kCanvasStrokes; ++i) {
-        const float x = static_cast<float>((i * 97) % (kWidth - 60));
-        const float y = static_cast<float>((i * 61) % (kHeight - 60));
+    for (int32_t i = 0; i < CANVAS_STROKES; ++i) {
+        const float x = static_cast<float>((i * 97) % (WIDTH - 60));
+        const float y = static_cast<float>((i * 61) % (HEIGHT - 60));
         GfxSample points[8];
         for (int k = 0; k < 8; ++k) points[k] = {x + 7.0f * k, y + 20.0f * std::sin(k * 0.7f), 0.5f + 0.05f * k};
         GfxElementInput input;
@@ -59,21 +59,21 @@ Canvas& canvas()
     static Canvas* shared = [] {
         auto* c = new Canvas;
         c->window.glExtensionLoader = [] { return glTestContextMakeCurrent(); };
-        c->window.width = kWidth;
-        c->window.height = kHeight;
+        c->window.width = WIDTH;
+        c->window.height = HEIGHT;
         setWindowLayer(&c->window);
         c->controller = DocumentController::create(c->window, VELLUMIN_RESOURCES);
         if (!c->controller) std::abort();
         setTheController(c->controller.get());
-        c->frame = std::make_unique<GlTestFramebuffer>(kWidth, kHeight);
+        c->frame = std::make_unique<GlTestFramebuffer>(WIDTH, HEIGHT);
         DocumentController& d = *c->controller;
-        d.windowState().clientWidth = kWidth;
-        d.windowState().clientHeight = kHeight;
+        d.windowState().clientWidth = WIDTH;
+        d.windowState().clientHeight = HEIGHT;
         GfxSketchAttributes smoothing;
         smoothing.flags = GFX_SKETCH_SMOOTHING_LEVEL;
         smoothing.smoothingLevel = 4;
         gfxSetSketchAttributes(d.canvas(), &smoothing);
-        gfxSetViewport(d.canvas(), 0, 0, kWidth, kHeight);
+        gfxSetViewport(d.canvas(), 0, 0, WIDTH, HEIGHT);
         fillCanvas(d.canvas());
         gfxRenderSketch(d.canvas());
         glFinish();
@@ -119,7 +119,7 @@ void dragToFrame(benchmark::State& state, bool render)
     const int32_t length = static_cast<int32_t>(state.range(0));
     restartStroke(c, length);
     for (auto _ : state) {
-        if (c.samplesInStroke >= length + kStrokeSlack) {
+        if (c.samplesInStroke >= length + STROKE_SLACK) {
             state.PauseTiming();
             restartStroke(c, length);
             state.ResumeTiming();
@@ -134,7 +134,7 @@ void dragToFrame(benchmark::State& state, bool render)
         }
     }
     if (gfxGetLastError(d.engine()) != GFX_OK) state.SkipWithError("engine error");
-    state.counters["canvas_strokes"] = kCanvasStrokes;
+    state.counters["canvas_strokes"] = CANVAS_STROKES;
 }
 
 void BM_DragToEndOfFrame(benchmark::State& state) { dragToFrame(state, true); }

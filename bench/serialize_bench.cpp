@@ -65,7 +65,7 @@ struct PeakAllocator {
     }
 };
 
-constexpr int32_t kPointsPerStroke = 500;
+constexpr int32_t POINTS_PER_STROKE = 500;
 
 // A raw blob of one layer holding `points` points in strokes of 500, marker pen.
 std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int64_t points)
@@ -84,7 +84,7 @@ std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int64_t poi
     b.putInt32(1);
     gfxBlobPutLayer(&b, GfxBlobLayer{});
     b.putInt32(0);
-    const int64_t strokes = (points + kPointsPerStroke - 1) / kPointsPerStroke;
+    const int64_t strokes = (points + POINTS_PER_STROKE - 1) / POINTS_PER_STROKE;
     b.putInt32(static_cast<int32_t>(2 + strokes));
     b.putInt32(0);
     b.putInt32(GFX_BLOB_OPERATION_LAYER_ADDED);
@@ -97,7 +97,7 @@ std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int64_t poi
 
     std::mt19937 generator(11);
     std::normal_distribution<float> turn(0.0f, 0.25f);
-    std::vector<GfxSample> stroke(kPointsPerStroke);
+    std::vector<GfxSample> stroke(POINTS_PER_STROKE);
     for (int64_t s = 0; s < strokes; ++s) {
         float x = static_cast<float>(s % 40) * 25.0f, y = static_cast<float>(s % 97) * 8.0f;
         float heading = static_cast<float>(s), pressure = 0.5f;
@@ -111,7 +111,7 @@ std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int64_t poi
         GfxBlobRecord record;
         record.type = GFX_RECORD_FREEHAND;
         record.points = stroke.data();
-        record.pointCount = kPointsPerStroke;
+        record.pointCount = POINTS_PER_STROKE;
         b.putInt32(0);
         gfxBlobPutRecord(&b, record, GFX_BLOB_VERSION_DELTA5, &scratch);
     }

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kPaperSize = 512;
-constexpr int kPaperCount = 19;
+constexpr int PAPER_SIZE = 512;
+constexpr int PAPER_COUNT = 19;
 
 uint32_t hash(uint32_t x, uint32_t y, uint32_t seed)
 {
@@ -44,20 +44,20 @@ float valueNoise(float x, float y, int period, uint32_t seed)
 
 std::vector<uint8_t> makePaper(int number)
 {
-    std::vector<uint8_t> rgb(static_cast<size_t>(kPaperSize) * kPaperSize * 3);
+    std::vector<uint8_t> rgb(static_cast<size_t>(PAPER_SIZE) * PAPER_SIZE * 3);
     uint32_t seed = static_cast<uint32_t>(number) * 7919u;
     int basePeriod = 4 << (number % 4);           // coarse to fine grain
     float fibre = 1.0f + (number % 3) * 0.75f;    // stretch along x: laid fibres
     float contrast = 0.25f + 0.05f * (number % 5);
     // A warm or cool tint per paper, close to white.
     float tint[3] = {1.0f, 0.98f - 0.01f * (number % 3), 0.95f - 0.015f * (number % 4)};
-    for (int y = 0; y < kPaperSize; ++y) {
-        for (int x = 0; x < kPaperSize; ++x) {
+    for (int y = 0; y < PAPER_SIZE; ++y) {
+        for (int x = 0; x < PAPER_SIZE; ++x) {
             float value = 0, weight = 0, amplitude = 1;
             int period = basePeriod;
             for (int octave = 0; octave < 5; ++octave) {
-                float u = static_cast<float>(x) * period / kPaperSize;
-                float v = static_cast<float>(y) * period * fibre / kPaperSize;
+                float u = static_cast<float>(x) * period / PAPER_SIZE;
+                float v = static_cast<float>(y) * period * fibre / PAPER_SIZE;
                 value += amplitude * valueNoise(u, v, period, seed + static_cast<uint32_t>(octave));
                 weight += amplitude;
                 amplitude *= 0.55f;
@@ -67,7 +67,7 @@ std::vector<uint8_t> makePaper(int number)
             float grey = 1.0f - contrast * (1.0f - value);
             for (int c = 0; c < 3; ++c) {
                 float channel = grey * tint[c] * 255.0f;
-                rgb[(static_cast<size_t>(y) * kPaperSize + x) * 3 + c] =
+                rgb[(static_cast<size_t>(y) * PAPER_SIZE + x) * 3 + c] =
                     static_cast<uint8_t>(channel < 0 ? 0 : channel > 255 ? 255 : channel);
             }
         }
@@ -149,10 +149,10 @@ int main(int argc, char** argv)
     ::mkdir((out + "/Paper").c_str(), 0755);
     ::mkdir((out + "/qrc").c_str(), 0755);
 
-    for (int number = 1; number <= kPaperCount; ++number) {
+    for (int number = 1; number <= PAPER_COUNT; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, number < 10 ? "/Paper/0%d.jpg" : "/Paper/%d.jpg", number);
-        if (!writeJpeg(out + name, makePaper(number), kPaperSize, kPaperSize)) {
+        if (!writeJpeg(out + name, makePaper(number), PAPER_SIZE, PAPER_SIZE)) {
             std::fprintf(stderr, "cannot write %s%s\n", out.c_str(), name);
             return 1;
         }

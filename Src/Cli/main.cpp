@@ -14,16 +14,16 @@
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitFile = 1;
-constexpr int kExitUsage = 2;
+constexpr int EXIT_OK = 0;
+constexpr int EXIT_FILE = 1;
+constexpr int EXIT_USAGE = 2;
 
 int usage()
 {
     std::fprintf(stderr,
                  "usage: vellumin-cli info FILE\n"
                  "       vellumin-cli convert IN OUT --format 0|1\n");
-    return kExitUsage;
+    return EXIT_USAGE;
 }
 
 // Words for the codes an engine load or an .art save can give.
@@ -58,7 +58,7 @@ std::string describeReadFailure(const ArtReadResult& result)
 int fail(const std::string& path, const std::string& why)
 {
     std::fprintf(stderr, "vellumin-cli: %s: %s\n", path.c_str(), why.c_str());
-    return kExitFile;
+    return EXIT_FILE;
 }
 
 // Loads the document for real: the canvas through the engine.
@@ -111,7 +111,7 @@ int info(const std::string& path)
     if (summary.parseResult != 0)
         return fail(path, "the canvas blob is invalid: " + describeCode(summary.parseResult));
     if (loadResult > 0) return fail(path, "the canvas could not be loaded: " + describeCode(loadResult));
-    return kExitOk;
+    return EXIT_OK;
 }
 
 int convert(const std::string& in, const std::string& out, int32_t format)
@@ -119,12 +119,12 @@ int convert(const std::string& in, const std::string& out, int32_t format)
     HeadlessGl gl;
     if (!gl.create()) return fail(in, "cannot load the canvas without an OpenGL context: " + gl.why());
     LoadedDocument document;
-    if (!loadDocument(in, &document)) return kExitFile;
+    if (!loadDocument(in, &document)) return EXIT_FILE;
     // The header and pins go over as they are; the writer picks kind 129 or 130.
     ArtSketchSource source(document.sketch);
     int32_t code = writeArtFile(&source, &document.result.header, nullptr, out, format);
     if (code != ART_OK) return fail(out, describeCode(code));
-    return kExitOk;
+    return EXIT_OK;
 }
 
 bool parseFormat(const char* text, int32_t* format)

@@ -111,10 +111,10 @@ const uint8_t* GfxBlobCursor::take(size_t count)
 // ----------------------------------------------------------------------------------
 namespace {
 
-constexpr float kUnitDelta5 = 1.0f / 32.0f;
-constexpr float kUnitDelta3 = 1.0f / 4.0f;
-constexpr uint32_t kMaxQuantaDelta5 = (1u << 14) - 1;  // 9 integer bits, 5 fraction bits
-constexpr uint32_t kMaxQuantaDelta3 = 255;             // 6 integer bits, 2 fraction bits
+constexpr float UNIT_DELTA5 = 1.0f / 32.0f;
+constexpr float UNIT_DELTA3 = 1.0f / 4.0f;
+constexpr uint32_t MAX_QUANTA_DELTA5 = (1u << 14) - 1;  // 9 integer bits, 5 fraction bits
+constexpr uint32_t MAX_QUANTA_DELTA3 = 255;             // 6 integer bits, 2 fraction bits
 
 // IMPORTANT: the writer and the reader move the running position with this one
 // function, so both land on the same float and errors never accumulate.
@@ -155,8 +155,8 @@ void gfxBlobEncodeDelta5(GfxSample* position, const GfxSample& target, uint8_t o
 {
     uint32_t qx = 0, qy = 0;
     bool nx = false, ny = false;
-    quantizeAxis(&position->x, target.x, kUnitDelta5, kMaxQuantaDelta5, &qx, &nx);
-    quantizeAxis(&position->y, target.y, kUnitDelta5, kMaxQuantaDelta5, &qy, &ny);
+    quantizeAxis(&position->x, target.x, UNIT_DELTA5, MAX_QUANTA_DELTA5, &qx, &nx);
+    quantizeAxis(&position->y, target.y, UNIT_DELTA5, MAX_QUANTA_DELTA5, &qy, &ny);
     auto code = static_cast<uint32_t>(gfxBlobPressureCode(target.pressure, 1024));
     position->pressure = static_cast<float>(code) / 1024.0f;
     uint32_t word = qx | (nx ? 1u << 14 : 0) | qy << 15 | (ny ? 1u << 29 : 0) | (code >> 8) << 30;
@@ -168,8 +168,8 @@ void gfxBlobEncodeDelta3(GfxSample* position, const GfxSample& target, uint8_t o
 {
     uint32_t qx = 0, qy = 0;
     bool nx = false, ny = false;
-    quantizeAxis(&position->x, target.x, kUnitDelta3, kMaxQuantaDelta3, &qx, &nx);
-    quantizeAxis(&position->y, target.y, kUnitDelta3, kMaxQuantaDelta3, &qy, &ny);
+    quantizeAxis(&position->x, target.x, UNIT_DELTA3, MAX_QUANTA_DELTA3, &qx, &nx);
+    quantizeAxis(&position->y, target.y, UNIT_DELTA3, MAX_QUANTA_DELTA3, &qy, &ny);
     auto code = static_cast<uint32_t>(gfxBlobPressureCode(target.pressure, 64));
     position->pressure = static_cast<float>(code) / 64.0f;
     out[0] = static_cast<uint8_t>(qx);
@@ -181,16 +181,16 @@ void gfxBlobDecodeDelta5(GfxSample* position, const uint8_t in[5])
 {
     uint32_t word = static_cast<uint32_t>(in[0]) | static_cast<uint32_t>(in[1]) << 8 |
                     static_cast<uint32_t>(in[2]) << 16 | static_cast<uint32_t>(in[3]) << 24;
-    stepAxis(&position->x, word & kMaxQuantaDelta5, (word >> 14) & 1, kUnitDelta5);
-    stepAxis(&position->y, (word >> 15) & kMaxQuantaDelta5, (word >> 29) & 1, kUnitDelta5);
+    stepAxis(&position->x, word & MAX_QUANTA_DELTA5, (word >> 14) & 1, UNIT_DELTA5);
+    stepAxis(&position->y, (word >> 15) & MAX_QUANTA_DELTA5, (word >> 29) & 1, UNIT_DELTA5);
     uint32_t code = (word >> 30) << 8 | in[4];
     position->pressure = static_cast<float>(code) / 1024.0f;
 }
 
 void gfxBlobDecodeDelta3(GfxSample* position, const uint8_t in[3])
 {
-    stepAxis(&position->x, in[0], (in[2] & 0x40) != 0, kUnitDelta3);
-    stepAxis(&position->y, in[1], (in[2] & 0x80) != 0, kUnitDelta3);
+    stepAxis(&position->x, in[0], (in[2] & 0x40) != 0, UNIT_DELTA3);
+    stepAxis(&position->y, in[1], (in[2] & 0x80) != 0, UNIT_DELTA3);
     position->pressure = static_cast<float>(in[2] & 0x3F) / 64.0f;
 }
 

@@ -25,7 +25,7 @@ lzma_allocator lzmaAllocatorFor(const GfxAllocator& allocator)
 
 // First output room while decoding: enough for most blobs in one go, small
 // enough that a lying header costs little.
-constexpr size_t kFirstOutputRoom = size_t{1} << 20;
+constexpr size_t FIRST_OUTPUT_ROOM = size_t{1} << 20;
 
 }  // namespace
 
@@ -82,7 +82,7 @@ uint8_t* gfxLzmaUncompress(const GfxAllocator& allocator, const uint8_t* stream,
     decoder.allocator = &hooks;
     if (lzma_raw_decoder(&decoder, filters) != LZMA_OK) return nullptr;
 
-    size_t room = std::min(rawBytes, std::max(kFirstOutputRoom, streamBytes * 4));
+    size_t room = std::min(rawBytes, std::max(FIRST_OUTPUT_ROOM, streamBytes * 4));
     auto* raw = static_cast<uint8_t*>(allocator.allocate(room));
     bool finished = false;
     decoder.next_in = stream;

@@ -513,15 +513,15 @@ private:
 // ----------------------------------------------------------------------------------
 // [SECTION] Reader: replaying into a new sketch (hold checks included)
 // ----------------------------------------------------------------------------------
-constexpr int32_t kMaxVertexHint = 4 * GFX_VERTEX_BUFFER_FIRST;
+constexpr int32_t MAX_VERTEX_HINT = 4 * GFX_VERTEX_BUFFER_FIRST;
 // Merged and pasted layers inside each other: as deep as a copy can make them, and
 // no more layer visits for one drawing of the canvas than this (a file could
 // otherwise make every walk over the layers take forever).
-constexpr int32_t kMaxNesting = 64;
-constexpr int64_t kMaxExpandedLayers = int64_t{1} << 20;
+constexpr int32_t MAX_NESTING = 64;
+constexpr int64_t MAX_EXPANDED_LAYERS = int64_t{1} << 20;
 
 // Checks that the layers held by merge and paste records form no cycle, nest at
-// most kMaxNesting deep and do not multiply beyond kMaxExpandedLayers visits.
+// most MAX_NESTING deep and do not multiply beyond MAX_EXPANDED_LAYERS visits.
 class HoldCheck {
 public:
     explicit HoldCheck(const GfxSketch* sketch) : sketch_(sketch), state_(sketch->system->allocator) {}
@@ -535,7 +535,7 @@ public:
             int64_t expanded = 0;
             if (int32_t code = visit(sketch_->layerOrder[position], 0, &expanded)) return code;
             total += expanded;
-            if (total > kMaxExpandedLayers) return GFX_ERR_INTERNAL;
+            if (total > MAX_EXPANDED_LAYERS) return GFX_ERR_INTERNAL;
         }
         // Layers out of the order's reach are never drawn, but must not loop either.
         for (int32_t slot = 0; slot < sketch_->layerTable.count; ++slot) {
@@ -557,7 +557,7 @@ private:
         const GfxLayer* layer = gfxLayerAtSlot(sketch_, slot);
         if (!layer) return GFX_ERR_INTERNAL;
         Visit& here = state_[slot];
-        if (here.colour == 1 || depth > kMaxNesting) return GFX_ERR_INTERNAL;
+        if (here.colour == 1 || depth > MAX_NESTING) return GFX_ERR_INTERNAL;
         if (here.colour == 2) {
             *expanded = here.expanded;
             return GFX_OK;
@@ -573,7 +573,7 @@ private:
             int64_t inner = 0;
             if (int32_t code = visit(held, depth + 1, &inner)) return code;
             count += inner;
-            if (count > kMaxExpandedLayers) return GFX_ERR_INTERNAL;
+            if (count > MAX_EXPANDED_LAYERS) return GFX_ERR_INTERNAL;
         }
         state_[slot] = Visit{2, count};
         *expanded = count;
@@ -587,7 +587,7 @@ private:
 // Every image record has its own table entry (the writer never shares one), and
 // all of a document's images together stay within this many pixels: a few bytes of
 // file cannot make the loader decode and upload the same picture thousands of times.
-constexpr int64_t kMaxImagePixels = int64_t{1} << 30;
+constexpr int64_t MAX_IMAGE_PIXELS = int64_t{1} << 30;
 
 struct TableEntry {
     int32_t encoding;
@@ -622,7 +622,7 @@ public:
             layer->name[sizeof layer->name - 1] = 0;
             // The hint only spares regrowth; a file cannot make a layer reserve more
             // than a few first buffers' worth of GPU memory up front.
-            layer->vertexSizeHint = std::clamp(item.verticesUsed, 0, kMaxVertexHint);
+            layer->vertexSizeHint = std::clamp(item.verticesUsed, 0, MAX_VERTEX_HINT);
             layer->matrix = matrixOf(item.matrix);
             layer->scale = item.scale;
             gfxMatrixInvert(layer->matrix, &layer->inverse);
@@ -638,7 +638,7 @@ public:
         if (!table_.push(TableEntry{encoding, bytes, length, 0})) return GFX_ERR_FAILED;
         // Counted from the headers before anything is decoded; raw pixels count by bytes.
         imagePixels_ += encodedPixels(encoding, bytes, length);
-        if (imagePixels_ > kMaxImagePixels) return GFX_ERR_TEXTURE_TOO_LARGE;
+        if (imagePixels_ > MAX_IMAGE_PIXELS) return GFX_ERR_TEXTURE_TOO_LARGE;
         // Entry 0 is the paper image when the paper shows a JPEG texture.
         if (index == 0 && gfxBlobHasPaperImage(paperAttributes_) && encoding == GFX_IMAGE_JPEG) {
             GfxSketchAttributes paper;

@@ -3,6 +3,7 @@
 #include "Paths.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace checkpoint {
 
@@ -23,7 +24,7 @@ int32_t read()
 bool write(int32_t value)
 {
     std::string file = path();
-    if (!paths::makeDirectories(paths::folderOf(file).substr(0, paths::folderOf(file).size() - 1))) return false;
+    if (!paths::makeDirectories(std::filesystem::path(file).parent_path())) return false;
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return false;
     uint32_t v = static_cast<uint32_t>(value);

@@ -22,13 +22,13 @@ namespace {
 
 // Signals that mean the program is broken. SIGTRAP (breakpoints, single steps)
 // is deliberately absent: a debugger must see it.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
-constexpr size_t kAlternateStackBytes = 256 * 1024;
+constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr size_t ALTERNATE_STACK_BYTES = 256 * 1024;
 
 struct State {
     bool installed = false;
     Prompt prompt = nullptr;
-    struct sigaction previous[sizeof kFatalSignals / sizeof kFatalSignals[0]] {};
+    struct sigaction previous[sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]] {};
     stack_t previousStack {};
     void* alternateStack = nullptr;
     char reportPath[4096] = {};
@@ -112,11 +112,11 @@ bool install()
     std::strncpy(state.reportPath, report.c_str(), sizeof state.reportPath - 1);
 
     // Overflowing the main stack is a crash too: the handler needs a stack of its own.
-    state.alternateStack = std::malloc(kAlternateStackBytes);
+    state.alternateStack = std::malloc(ALTERNATE_STACK_BYTES);
     if (!state.alternateStack) return false;
     stack_t stack {};
     stack.ss_sp = state.alternateStack;
-    stack.ss_size = kAlternateStackBytes;
+    stack.ss_size = ALTERNATE_STACK_BYTES;
     if (::sigaltstack(&stack, &state.previousStack) != 0) return false;
     // backtrace() loads libgcc on first use, which is not safe inside a handler.
     void* warmUp[1];
@@ -126,7 +126,7 @@ bool install()
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &action, &state.previous[i]);
+    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i) ::sigaction(FATAL_SIGNALS[i], &action, &state.previous[i]);
     state.installed = true;
     return true;
 }
@@ -134,7 +134,7 @@ bool install()
 void uninstall()
 {
     if (!state.installed) return;
-    for (size_t i = 0; i < std::size(kFatalSignals); ++i) ::sigaction(kFatalSignals[i], &state.previous[i], nullptr);
+    for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i) ::sigaction(FATAL_SIGNALS[i], &state.previous[i], nullptr);
     ::sigaltstack(&state.previousStack, nullptr);
     std::free(state.alternateStack);
     state.alternateStack = nullptr;

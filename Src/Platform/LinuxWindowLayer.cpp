@@ -90,13 +90,13 @@ int clientHeight() { return windowHeight() - state.strip.height(); }
 // passes on only that character, so the layer keeps the key events that arrive
 // with Ctrl and hands the shell the character the key gives without Ctrl (Shift
 // still counts): Ctrl+Z arrives as "z", Ctrl+Shift+Z as "Z", Ctrl+Space as " ".
-constexpr size_t kCtrlKeyEventLimit = 64;
+constexpr size_t CTRL_KEY_EVENT_LIMIT = 64;
 
 void keepCtrlKeyEvent(const XEvent& event)
 {
     if ((event.type != KeyPress && event.type != KeyRelease) || event.xkey.window != state.xWindow) return;
     if ((event.xkey.state & ControlMask) == 0) return;
-    if (state.ctrlKeyEvents.size() >= kCtrlKeyEventLimit) state.ctrlKeyEvents.pop_front();
+    if (state.ctrlKeyEvents.size() >= CTRL_KEY_EVENT_LIMIT) state.ctrlKeyEvents.pop_front();
     state.ctrlKeyEvents.push_back(event.xkey);
 }
 

@@ -15,9 +15,9 @@ std::string documentsDir();
 bool makeDirectories(const std::string& path);
 bool isRegularFile(const std::string& path);
 bool fileExists(const std::string& path);
-// The folder part of `path` up to and including its last '/' or '\\' ("" when none).
+// The folder part of `path` up to and including its last '/' ("" when none).
 std::string folderOf(const std::string& path);
-// The part after the last '/' or '\\'.
+// The part after the last '/'.
 std::string fileNameOf(const std::string& path);
 
 }  // namespace paths

@@ -18,8 +18,8 @@
 
 class ToolTest : public ControllerTest {
 protected:
-    static constexpr int32_t kWidth = 800;
-    static constexpr int32_t kHeight = 600;
+    static constexpr int32_t WIDTH = 800;
+    static constexpr int32_t HEIGHT = 600;
     static constexpr int32_t CTRL = WINDOW_MODIFIER_CTRL;
     static constexpr int32_t SHIFT = WINDOW_MODIFIER_SHIFT;
     static constexpr int32_t ALT = WINDOW_MODIFIER_ALT;
@@ -40,9 +40,9 @@ protected:
     DocumentController& start()
     {
         DocumentController& c = create();
-        c.windowState().clientWidth = kWidth;
-        c.windowState().clientHeight = kHeight;
-        gfxSetViewport(c.canvas(), 0, 0, kWidth, kHeight);
+        c.windowState().clientWidth = WIDTH;
+        c.windowState().clientHeight = HEIGHT;
+        gfxSetViewport(c.canvas(), 0, 0, WIDTH, HEIGHT);
         c.markClean();
         return c;
     }
@@ -157,7 +157,7 @@ protected:
     DocumentController& startRendering()
     {
         DocumentController& controller = start();
-        target_ = std::make_unique<GlTestFramebuffer>(kWidth, kHeight);
+        target_ = std::make_unique<GlTestFramebuffer>(WIDTH, HEIGHT);
         EXPECT_TRUE(target_->complete());
         return controller;
     }

@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int32_t kWidth = 800;
-constexpr int32_t kHeight = 600;
+constexpr int32_t WIDTH = 800;
+constexpr int32_t HEIGHT = 600;
 
 int32_t strokeCount(GfxSketch* sketch)
 {
@@ -44,9 +44,9 @@ protected:
         ControllerTest::SetUp();
         ASSERT_TRUE(glTestContextMakeCurrent());
         DocumentController& c = create();
-        c.windowState().clientWidth = kWidth;
-        c.windowState().clientHeight = kHeight;
-        gfxSetViewport(c.canvas(), 0, 0, kWidth, kHeight);
+        c.windowState().clientWidth = WIDTH;
+        c.windowState().clientHeight = HEIGHT;
+        gfxSetViewport(c.canvas(), 0, 0, WIDTH, HEIGHT);
         setMenuCommands(&commands_);
         commands_.setController(&c);
         commands_.requestExit = [this] { ++exitRequests_; };
@@ -444,7 +444,7 @@ TEST_F(MenuCommandsTest, TheEditMenusFlipsMirrorTheViewAboutTheWindowCentre)
         EXPECT_NEAR(matrix[0], c.xScale, 1e-5);
         EXPECT_NEAR(matrix[5], c.yScale, 1e-5);
         // The window centre stays where it is.
-        const float cx = kWidth / 2.0f, cy = kHeight / 2.0f;
+        const float cx = WIDTH / 2.0f, cy = HEIGHT / 2.0f;
         EXPECT_NEAR(matrix[0] * cx + matrix[12], cx, 1e-3);
         EXPECT_NEAR(matrix[5] * cy + matrix[13], cy, 1e-3);
         EXPECT_FALSE(controller().isClean());
@@ -551,8 +551,8 @@ TEST_F(MenuCommandsTest, GeometryTestsAddTheirElementsInsideTheWindow)
     GfxSketchAttributes a;
     a.flags = GFX_SKETCH_STATS;
     gfxGetSketchAttributes(sketch, &a);
-    EXPECT_GT(a.stats.bounds[2], kWidth / 2);
-    EXPECT_LT(a.stats.bounds[0] + a.stats.bounds[2], kWidth + 40);
+    EXPECT_GT(a.stats.bounds[2], WIDTH / 2);
+    EXPECT_LT(a.stats.bounds[0] + a.stats.bounds[2], WIDTH + 40);
 }
 
 TEST_F(MenuCommandsTest, DeveloperInformationReportsTheBuildAndTheCanvas)

@@ -30,7 +30,7 @@ TEST_F(ControllerLifecycle, CreationBuildsACleanCanvasWithOneLayerAndWhitePaper)
     EXPECT_STREQ(layer.name, "Layer 1");
     EXPECT_EQ(controller.files().recentFileCount(), 0);
     EXPECT_EQ(controller.files().recentFiles()[0], "No recent files");
-    for (int paper = 1; paper < Papers::kPaperCount; ++paper) {
+    for (int paper = 1; paper < Papers::PAPER_COUNT; ++paper) {
         ASSERT_GE(controller.papers().paper(paper).bytes.size(), 2u) << "paper " << paper;
         EXPECT_EQ(controller.papers().paper(paper).bytes[0], 0xFF);
         EXPECT_EQ(controller.papers().paper(paper).bytes[1], 0xD8);

@@ -9,7 +9,7 @@ struct MessageCase {
     const char* text;
 };
 
-const MessageCase kMessages[] = {
+const MessageCase MESSAGES[] = {
     {0, "Existing due to the app reaching an undefined state!\n"},
     {1, "Exiting due to insufficient memory.\n"},
     {3, "Exiting due to insufficient OpenGL support.\nVellumin requires that your system support OpenGL 2.0 or higher.\n"},
@@ -28,7 +28,7 @@ const MessageCase kMessages[] = {
 
 TEST(ErrorMessages, EveryCodeHasItsText)
 {
-    for (const MessageCase& c : kMessages) EXPECT_EQ(messageFor(c.code), c.text) << "code " << c.code;
+    for (const MessageCase& c : MESSAGES) EXPECT_EQ(messageFor(c.code), c.text) << "code " << c.code;
 }
 
 }  // namespace

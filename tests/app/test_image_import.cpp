@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int32_t kHistoryLayerAdded = 8;  // the history kind of a new layer
+constexpr int32_t HISTORY_LAYER_ADDED = 8;  // the history kind of a new layer
 
 TEST(ImageImportRules, TheKindComesFromTheLowerCasedExtensionOfTheFileName)
 {
@@ -193,13 +193,13 @@ TEST_F(ImageImport, APngIsAcceptedRecordedAsAStoredPngAndFittedInto95PercentOfTh
 TEST_F(ImageImport, TwentyLayersRefuseTheImportBeforeTheFileIsRead)
 {
     begin();
-    while (layers() < kMaxLayers) ASSERT_TRUE(c().layers().newLayer());
+    while (layers() < MAX_LAYERS) ASSERT_TRUE(c().layers().newLayer());
     c().markClean();
     c().images().import(file("photo.jpg", image_files::jpeg(16, 16)), IMAGE_KIND_JPEG);
     ASSERT_EQ(window_.messages.size(), 1u);
-    EXPECT_EQ(window_.messages[0].text, kLayerLimitMessage);
+    EXPECT_EQ(window_.messages[0].text, LAYER_LIMIT_MESSAGE);
     EXPECT_EQ(window_.messages[0].caption, "Warning");
-    EXPECT_EQ(layers(), kMaxLayers);
+    EXPECT_EQ(layers(), MAX_LAYERS);
     EXPECT_TRUE(c().isClean());
     EXPECT_NE(c().tools().tool(), TOOL_IMAGE_PLACEMENT);
 }
@@ -215,7 +215,7 @@ TEST_F(ImageImport, UndoTakesTheImageAndItsLayerInOneStepAndRedoBringsBothBack)
     c().history().undo();
     EXPECT_EQ(layers(), 1);
     EXPECT_FALSE(blueAt(400, 300));
-    EXPECT_EQ(undoKind(), kHistoryLayerAdded) << "only the first layer's creation is left";
+    EXPECT_EQ(undoKind(), HISTORY_LAYER_ADDED) << "only the first layer's creation is left";
     c().history().redo();
     EXPECT_EQ(layers(), 2);
     EXPECT_TRUE(blueAt(400, 300));
@@ -272,7 +272,7 @@ TEST_F(ImageImport, DamagedOrForeignFilesSayUnsupportedAndLeaveTheCanvasAsItWas)
     const int32_t undoBefore = undoKind();
     auto expectUnchanged = [&](const std::string& what) {
         ASSERT_EQ(window_.messages.size(), 1u) << what;
-        EXPECT_EQ(window_.messages[0].text, kImageUnsupportedMessage) << what;
+        EXPECT_EQ(window_.messages[0].text, IMAGE_UNSUPPORTED_MESSAGE) << what;
         EXPECT_EQ(window_.messages[0].caption, "Warning") << what;
         EXPECT_EQ(layers(), 1) << what;
         EXPECT_EQ(undoKind(), undoBefore) << what;
@@ -314,8 +314,8 @@ TEST_F(ImageImport, TheSizeRuleReadsOnlyTheFileSizeAndTheHeader)
                 IMAGE_KIND_JPEG);
     std::vector<std::string> texts;
     for (const auto& message : window_.messages) texts.push_back(message.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{kImageCpuMemoryMessage,  // past the size test, refused by its pixels
-                                               kImageFileTooLargeMessage, kImageCpuMemoryMessage}));
+    EXPECT_EQ(texts, (std::vector<std::string>{IMAGE_CPU_MEMORY_MESSAGE,  // past the size test, refused by its pixels
+                                               IMAGE_FILE_TOO_LARGE_MESSAGE, IMAGE_CPU_MEMORY_MESSAGE}));
     EXPECT_EQ(layers(), 1);
     EXPECT_TRUE(c().isClean());
 }

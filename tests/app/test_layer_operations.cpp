@@ -61,7 +61,7 @@ void expectSamePicture(const probe::LayerPicture& actual, const probe::LayerPict
 TEST_F(LayerOperationsTest, TheTwentiethLayerIsAcceptedAndTheTwentyFirstRefused)
 {
     controller->markClean();
-    for (int i = 2; i <= kMaxLayers; ++i) ASSERT_TRUE(controller->layers().newLayer()) << "layer " << i;
+    for (int i = 2; i <= MAX_LAYERS; ++i) ASSERT_TRUE(controller->layers().newLayer()) << "layer " << i;
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_FALSE(controller->isClean());
     std::vector<std::string> names = layerNames(*controller);
@@ -75,7 +75,7 @@ TEST_F(LayerOperationsTest, TheTwentiethLayerIsAcceptedAndTheTwentyFirstRefused)
     controller->markClean();
     controller->interfaceState().layersChanged = false;
     EXPECT_FALSE(controller->layers().newLayer());
-    expectOneWarning(kLayerLimitMessage);
+    expectOneWarning(LAYER_LIMIT_MESSAGE);
     EXPECT_EQ(layerNames(*controller), names);
     EXPECT_TRUE(controller->isClean());
     EXPECT_FALSE(controller->interfaceState().layersChanged);
@@ -271,7 +271,7 @@ TEST_F(LayerOperationsTest, AHiddenCurrentLayerRefusesEveryContentChange)
         probe::setVisible(*controller, 1, false);
 
         c.operation(*controller);
-        expectOneWarning(kHiddenLayerMessage);
+        expectOneWarning(HIDDEN_LAYER_MESSAGE);
         EXPECT_TRUE(controller->isClean());
         EXPECT_TRUE(changes.empty());
         EXPECT_EQ(undoKind(), undoBefore);

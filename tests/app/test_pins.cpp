@@ -88,7 +88,7 @@ TEST_F(PinsTest, APinKeepsTheViewAndBecomesCurrent)
 
 TEST_F(PinsTest, TheNinetyNinthPinIsAcceptedAndTheHundredthRefused)
 {
-    for (int i = 0; i < kMaxPins; ++i) controller->pins().createPin();
+    for (int i = 0; i < MAX_PINS; ++i) controller->pins().createPin();
     EXPECT_TRUE(window_.messages.empty());
     ASSERT_EQ(pins().pins.size(), 99u);
     EXPECT_EQ(pins().pins.back().name, "Pin 99");

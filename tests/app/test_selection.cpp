@@ -23,7 +23,7 @@ namespace {
 // Geometry
 // ---------------------------------------------------------------------------------------
 // Centre (100, 100), 80 x 40: corners at (60..140, 80..120).
-constexpr TransformRect kRect{100, 100, 80, 40, 0};
+constexpr TransformRect RECT{100, 100, 80, 40, 0};
 
 TEST(ShapeTransformGeometry, CornerWithin5PixelsEitherSideRotateTo15Outside)
 {
@@ -46,12 +46,12 @@ TEST(ShapeTransformGeometry, CornerWithin5PixelsEitherSideRotateTo15Outside)
         {300, 300, HANDLE_NONE},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(hitHandle(kRect, test.x, test.y), test.handle) << test.x << ", " << test.y;
+        EXPECT_EQ(hitHandle(RECT, test.x, test.y), test.handle) << test.x << ", " << test.y;
 }
 
 TEST(ShapeTransformGeometry, TheZonesTurnWithTheRectangle)
 {
-    TransformRect turned = kRect;
+    TransformRect turned = RECT;
     turned.angle = 90;  // the 80-pixel side now runs upwards: corners at (80..120, 60..140)
     EXPECT_EQ(hitHandle(turned, 120, 140), HANDLE_CORNER);
     EXPECT_EQ(hitHandle(turned, 140, 120), HANDLE_NONE) << "the unturned corner is outside now";
@@ -81,7 +81,7 @@ TEST(ShapeTransformGeometry, EachHandleShowsItsCursor)
         {HANDLE_NONE, 300, 300, false, CursorKind::Invisible},
     };
     for (const Case& test : cases)
-        EXPECT_EQ(handleCursor(test.handle, kRect, test.x, test.y, test.showCursor), test.cursor)
+        EXPECT_EQ(handleCursor(test.handle, RECT, test.x, test.y, test.showCursor), test.cursor)
             << "handle " << test.handle << " at " << test.x << ", " << test.y;
     EXPECT_EQ(static_cast<int>(CursorKind::ResizeDiagonalRising), 8);
     EXPECT_EQ(static_cast<int>(CursorKind::RotateAboveRight), 13);
@@ -89,7 +89,7 @@ TEST(ShapeTransformGeometry, EachHandleShowsItsCursor)
 
 TEST(ShapeTransformGeometry, MoveFollowsThePointerFromThePress)
 {
-    const HandleDrag drag = beginHandleDrag(kRect, HANDLE_INSIDE, 110, 95);
+    const HandleDrag drag = beginHandleDrag(RECT, HANDLE_INSIDE, 110, 95);
     const TransformRect moved = dragHandle(drag, false, 160, 75);
     EXPECT_EQ(moved.centreX, 150);
     EXPECT_EQ(moved.centreY, 80);
@@ -111,7 +111,7 @@ TEST(ShapeTransformGeometry, TheCornerScalesAboutTheCentreAndShiftKeepsTheAspect
         {110, 160, true, 240, 120},  // the height grew more: the width follows it
         {60, 80, false, 80, 40},     // the opposite corner is as good as its own
     };
-    const HandleDrag drag = beginHandleDrag(kRect, HANDLE_CORNER, 140, 120);
+    const HandleDrag drag = beginHandleDrag(RECT, HANDLE_CORNER, 140, 120);
     for (const Case& test : cases) {
         const TransformRect scaled = dragHandle(drag, test.shift, test.x, test.y);
         EXPECT_FLOAT_EQ(scaled.width, test.width) << test.x << ", " << test.y << " shift " << test.shift;
@@ -134,7 +134,7 @@ TEST(ShapeTransformGeometry, ShiftOnAFlatRectangleScalesWithoutDividingByZero)
 
 TEST(ShapeTransformGeometry, AFullTurnOfTheRotateHandleEndsAtTheStartAngle)
 {
-    TransformRect start = kRect;
+    TransformRect start = RECT;
     start.angle = 30;
     const float radius = 60;
     const HandleDrag drag = beginHandleDrag(start, HANDLE_ROTATE, 100 + radius, 100);
@@ -220,7 +220,7 @@ TEST_F(Selection, CopyNeedsAShownMarqueeAVisibleLayerAndSomethingInIt)
 
     selectWithMarquee(300, 300, 50, 50);  // nothing there
     c().selection().copySelection();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionRectangleEmptyMessage});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{SELECTION_RECTANGLE_EMPTY_MESSAGE});
     EXPECT_EQ(window_.messages[0].caption, "Warning");
     EXPECT_FALSE(clipboardValid());
 
@@ -228,7 +228,7 @@ TEST_F(Selection, CopyNeedsAShownMarqueeAVisibleLayerAndSomethingInIt)
     selectWithMarquee(90, 90, 60, 20);
     probe::setVisible(c(), 0, false);
     c().selection().copySelection();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{kHiddenLayerMessage});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{HIDDEN_LAYER_MESSAGE});
     EXPECT_FALSE(clipboardValid());
 
     window_.messages.clear();
@@ -290,7 +290,7 @@ TEST_F(Selection, CutErasesTheRegionHidesTheMarqueeAndMarksTheDocument)
 
     selectWithMarquee(300, 300, 40, 40);  // nothing there: the clipboard stays as it was
     c().selection().cutSelection();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionRectangleEmptyMessage});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{SELECTION_RECTANGLE_EMPTY_MESSAGE});
     EXPECT_FALSE(c().tools().state().copied.shown);
     EXPECT_TRUE(c().isClean());
 
@@ -310,18 +310,18 @@ TEST_F(Selection, PasteWithNothingCopiedOrTwentyLayersIsRefusedAndCreatesNothing
 {
     begin();
     c().selection().pasteSelection();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionBufferEmptyMessage});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{SELECTION_BUFFER_EMPTY_MESSAGE});
     EXPECT_EQ(layers(), 1);
 
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
     c().selection().copySelection();
-    while (layers() < kMaxLayers) ASSERT_TRUE(c().layers().newLayer());
+    while (layers() < MAX_LAYERS) ASSERT_TRUE(c().layers().newLayer());
     window_.messages.clear();
     c().markClean();
     c().selection().pasteSelection();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{kLayerLimitMessage});
-    EXPECT_EQ(layers(), kMaxLayers);
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{LAYER_LIMIT_MESSAGE});
+    EXPECT_EQ(layers(), MAX_LAYERS);
     EXPECT_TRUE(c().isClean());
     EXPECT_NE(c().tools().tool(), TOOL_PAN_LAYER);
 }
@@ -449,7 +449,7 @@ TEST_F(Selection, TransformRefusesAHiddenLayerAndAnEmptyRegion)
 
     selectWithMarquee(400, 400, 30, 30);
     c().selection().transformSelection();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{kSelectionRegionEmptyMessage});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{SELECTION_REGION_EMPTY_MESSAGE});
     EXPECT_FALSE(c().tools().state().transform.active);
     EXPECT_EQ(c().tools().tool(), TOOL_MARQUEE);
     EXPECT_TRUE(c().tools().state().marquee.shown);
@@ -458,7 +458,7 @@ TEST_F(Selection, TransformRefusesAHiddenLayerAndAnEmptyRegion)
     selectWithMarquee(90, 90, 60, 20);
     probe::setVisible(c(), 0, false);
     c().selection().transformSelection();
-    EXPECT_EQ(messageTexts(), std::vector<std::string>{kHiddenLayerMessage});
+    EXPECT_EQ(messageTexts(), std::vector<std::string>{HIDDEN_LAYER_MESSAGE});
     EXPECT_FALSE(c().tools().state().transform.active);
 }
 
@@ -600,7 +600,7 @@ TEST_F(Selection, SavingRefusesAMissingOrFlatRectangle)
     selectWithMarquee(90, 90, 60, 0);
     c().selection().saveSelection();
     EXPECT_EQ(messageTexts(),
-              (std::vector<std::string>{kSaveSelectionEmptyMessage, kSaveSelectionEmptyMessage}));
+              (std::vector<std::string>{SAVE_SELECTION_EMPTY_MESSAGE, SAVE_SELECTION_EMPTY_MESSAGE}));
     EXPECT_EQ(window_.messages[0].caption, "Warning");
     EXPECT_TRUE(window_.fileDialogs.empty());
 }
@@ -620,7 +620,7 @@ TEST_F(Selection, SavingWithPinsShowsTheNoticeAndStillSavesTheRegionOnly)
     c().selection().runMenuItem(10006);
 
     ASSERT_EQ(window_.messages.size(), 1u);
-    EXPECT_EQ(window_.messages[0].text, kSaveSelectionPinsNotice);
+    EXPECT_EQ(window_.messages[0].text, SAVE_SELECTION_PINS_NOTICE);
     EXPECT_EQ(window_.messages[0].caption, "Info");
     EXPECT_EQ(window_.messages[0].icon, MessageIcon::NoIcon);
     EXPECT_FALSE(window_.messages[0].yesNo);

@@ -528,7 +528,7 @@ TEST_F(Tools, ANewDocumentStartsWithThePenAndNoSelection)
 TEST_F(Tools, PickerTakesThePixelUnderThePointerForPenOrPaper)
 {
     start();
-    GlTestFramebuffer target(kWidth, kHeight);
+    GlTestFramebuffer target(WIDTH, HEIGHT);
     ASSERT_TRUE(target.complete());
     glClearColor(10 / 255.0f, 200 / 255.0f, 30 / 255.0f, 1);
     glClear(GL_COLOR_BUFFER_BIT);

@@ -9,7 +9,7 @@ namespace {
 
 using ViewNavigation = ToolTest;
 
-constexpr float kTolerance = 1e-4f;
+constexpr float TOLERANCE = 1e-4f;
 
 void expectMatrixNear(const std::vector<float>& actual, const std::vector<float>& expected, float tolerance)
 {
@@ -36,18 +36,18 @@ TEST_F(ViewNavigation, CanvasToolDragsZoomPanAndRotateAboutThePress)
         start();
         c().tools().setTool(test.tool, false);
         dragLine(100, 100, test.toX, test.toY);
-        EXPECT_NEAR(viewScale(), test.scale, kTolerance);
+        EXPECT_NEAR(viewScale(), test.scale, TOLERANCE);
         const std::vector<float> m = viewMatrix();
-        EXPECT_NEAR(m[0], test.m0, kTolerance);
-        EXPECT_NEAR(m[1], test.m1, kTolerance);
+        EXPECT_NEAR(m[0], test.m0, TOLERANCE);
+        EXPECT_NEAR(m[1], test.m1, TOLERANCE);
         float x = 0, y = 0;
         onScreen(100, 100, &x, &y);
         if (test.tool == TOOL_PAN_CANVAS) {
-            EXPECT_NEAR(x, 130, kTolerance);
-            EXPECT_NEAR(y, 80, kTolerance);
+            EXPECT_NEAR(x, 130, TOLERANCE);
+            EXPECT_NEAR(y, 80, TOLERANCE);
         } else {
-            EXPECT_NEAR(x, 100, kTolerance) << "the press position stays put";
-            EXPECT_NEAR(y, 100, kTolerance);
+            EXPECT_NEAR(x, 100, TOLERANCE) << "the press position stays put";
+            EXPECT_NEAR(y, 100, TOLERANCE);
         }
         EXPECT_FALSE(c().isClean());
         EXPECT_TRUE(c().interfaceState().navigationChanged);
@@ -63,10 +63,10 @@ TEST_F(ViewNavigation, LayerToolsMoveTheLayerAsOneUndoableStep)
     c().tools().setTool(TOOL_ZOOM_LAYER, false);
     dragLine(100, 100, 200, 100);
     EXPECT_EQ(viewScale(), 1.0f) << "the view stays";
-    EXPECT_NEAR(layer()->scale, std::exp2(0.75f), kTolerance);
+    EXPECT_NEAR(layer()->scale, std::exp2(0.75f), TOLERANCE);
     EXPECT_EQ(attributes(GFX_SKETCH_UNDO_KIND).undoKind, GFX_RECORD_LAYER_TRANSFORMED);
     key('z', CTRL);
-    EXPECT_NEAR(layer()->scale, 1.0f, kTolerance);
+    EXPECT_NEAR(layer()->scale, 1.0f, TOLERANCE);
 }
 
 TEST_F(ViewNavigation, WheelZoomsOneAndAHalfPerWholeNotchAboutTheWindowCentre)
@@ -82,7 +82,7 @@ TEST_F(ViewNavigation, WheelZoomsOneAndAHalfPerWholeNotchAboutTheWindowCentre)
         SCOPED_TRACE(test.delta);
         c().view().resetView();
         special(WINDOW_KEY_WHEEL, 0, test.delta);
-        EXPECT_NEAR(viewScale(), test.scale, kTolerance);
+        EXPECT_NEAR(viewScale(), test.scale, TOLERANCE);
         float x = 0, y = 0;
         onScreen(400, 300, &x, &y);
         EXPECT_NEAR(x, 400, 1e-3);
@@ -104,15 +104,15 @@ TEST_F(ViewNavigation, DiscreteStepsFromKeysAndThePanel)
 {
     start();
     key('=');
-    EXPECT_NEAR(viewScale(), 1.5f, kTolerance);
+    EXPECT_NEAR(viewScale(), 1.5f, TOLERANCE);
     key('+');
-    EXPECT_NEAR(viewScale(), 2.25f, kTolerance);
+    EXPECT_NEAR(viewScale(), 2.25f, TOLERANCE);
     key('-');
-    EXPECT_NEAR(viewScale(), 1.5f, kTolerance);
+    EXPECT_NEAR(viewScale(), 1.5f, TOLERANCE);
     c().view().resetView();
     c().view().viewStep(VIEW_STEP_ROTATE_LEFT);
-    EXPECT_NEAR(viewMatrix()[0], std::sqrt(0.5f), kTolerance);
-    EXPECT_NEAR(viewMatrix()[1], -std::sqrt(0.5f), kTolerance);
+    EXPECT_NEAR(viewMatrix()[0], std::sqrt(0.5f), TOLERANCE);
+    EXPECT_NEAR(viewMatrix()[1], -std::sqrt(0.5f), TOLERANCE);
     c().view().resetView();
     c().view().viewStep(VIEW_STEP_PAN_UP);
     c().view().viewStep(VIEW_STEP_PAN_LEFT);
@@ -145,11 +145,11 @@ TEST_F(ViewNavigation, PenScalingFollowsZoomAndResetGivesTheFactorBack)
     key('o');
     dragLine(300, 300, 500, 400);  // something to measure
     special(WINDOW_KEY_WHEEL, 0, 240);
-    EXPECT_NEAR(c().tools().penScaleFactor(), 2.25f, kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 2.25f, TOLERANCE);
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 90, 1e-3);
     key('r', CTRL);
-    EXPECT_NEAR(viewScale(), 1.0f, kTolerance);
-    EXPECT_NEAR(c().tools().penScaleFactor(), 1.0f, kTolerance);
+    EXPECT_NEAR(viewScale(), 1.0f, TOLERANCE);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 1.0f, TOLERANCE);
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 40, 1e-3);
 
     // The zoom tool previews the pen while it drags and keeps the factor on release.
@@ -158,9 +158,9 @@ TEST_F(ViewNavigation, PenScalingFollowsZoomAndResetGivesTheFactorBack)
     down(100, 100);
     move(200, 100);
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 40 * std::exp2(0.75f), 1e-3);
-    EXPECT_NEAR(c().tools().penScaleFactor(), 1.0f, kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 1.0f, TOLERANCE);
     up(200, 100);
-    EXPECT_NEAR(c().tools().penScaleFactor(), std::exp2(0.75f), kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), std::exp2(0.75f), TOLERANCE);
 }
 
 TEST_F(ViewNavigation, ResetOnAnEmptyCanvasSetsThePenFactorToOne)
@@ -168,7 +168,7 @@ TEST_F(ViewNavigation, ResetOnAnEmptyCanvasSetsThePenFactorToOne)
     start();
     key('o');
     special(WINDOW_KEY_WHEEL, 0, 120);
-    EXPECT_NEAR(c().tools().penScaleFactor(), 1.5f, kTolerance);
+    EXPECT_NEAR(c().tools().penScaleFactor(), 1.5f, TOLERANCE);
     key('r', CTRL);
     EXPECT_EQ(c().tools().penScaleFactor(), 1.0f);
 }
@@ -181,7 +181,7 @@ TEST_F(ViewNavigation, FitPutsTheStrokesInTheMiddleFillingTheTighterDirection)
     c().markClean();
     key('r', CTRL | SHIFT);
     EXPECT_TRUE(window_.messages.empty());
-    EXPECT_NEAR(viewScale(), 4.0f, kTolerance);
+    EXPECT_NEAR(viewScale(), 4.0f, TOLERANCE);
     const GfxSketchStats stats = attributes(GFX_SKETCH_STATS).stats;
     EXPECT_NEAR(stats.bounds[0] + stats.bounds[2] / 2, 400, 1e-2);
     EXPECT_NEAR(stats.bounds[1] + stats.bounds[3] / 2, 300, 1e-2);
@@ -280,8 +280,8 @@ TEST_F(ViewNavigation, TouchPanAndZoomGesturesHideTheCursorWhileTheyRun)
     EXPECT_NEAR(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 40 * std::exp2(1.5f), 1e-3) << "previewed";
     // A press of another tool ends the gesture where it was.
     c().tools().finishInteraction();
-    EXPECT_NEAR(viewScale(), std::exp2(1.5f), kTolerance);
-    EXPECT_NEAR(c().tools().penScaleFactor(), std::exp2(1.5f), kTolerance);
+    EXPECT_NEAR(viewScale(), std::exp2(1.5f), TOLERANCE);
+    EXPECT_NEAR(c().tools().penScaleFactor(), std::exp2(1.5f), TOLERANCE);
     EXPECT_EQ(c().tools().interaction(), INTERACTION_IDLE);
 }
 

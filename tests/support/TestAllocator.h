@@ -27,17 +27,17 @@ struct TestAllocator {
     static void* allocate(int32_t size, int32_t)
     {
         if (size <= 0 || calls++ == failAtCall) return nullptr;
-        auto* block = static_cast<unsigned char*>(std::malloc(kHeader + static_cast<size_t>(size)));
+        auto* block = static_cast<unsigned char*>(std::malloc(HEADER + static_cast<size_t>(size)));
         if (!block) return nullptr;
         std::memcpy(block, &size, sizeof size);
         account(size);
         ++liveBlocks;
-        return block + kHeader;
+        return block + HEADER;
     }
     static void release(void* pointer, int32_t)
     {
         if (!pointer) return;
-        unsigned char* block = static_cast<unsigned char*>(pointer) - kHeader;
+        unsigned char* block = static_cast<unsigned char*>(pointer) - HEADER;
         int32_t size = 0;
         std::memcpy(&size, block, sizeof size);
         account(-static_cast<int64_t>(size));
@@ -48,18 +48,18 @@ struct TestAllocator {
     {
         if (!pointer) return allocate(size, userData);
         if (size <= 0 || calls++ == failAtCall) return nullptr;
-        unsigned char* block = static_cast<unsigned char*>(pointer) - kHeader;
+        unsigned char* block = static_cast<unsigned char*>(pointer) - HEADER;
         int32_t old = 0;
         std::memcpy(&old, block, sizeof old);
-        auto* grown = static_cast<unsigned char*>(std::realloc(block, kHeader + static_cast<size_t>(size)));
+        auto* grown = static_cast<unsigned char*>(std::realloc(block, HEADER + static_cast<size_t>(size)));
         if (!grown) return nullptr;
         std::memcpy(grown, &size, sizeof size);
         account(static_cast<int64_t>(size) - old);
-        return grown + kHeader;
+        return grown + HEADER;
     }
 
 private:
-    static constexpr size_t kHeader = 16;
+    static constexpr size_t HEADER = 16;
     static void account(int64_t delta)
     {
         liveBytes += delta;

@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr size_t kFatalTextLimit = 1024;
-constexpr const char* kSupportAddress = "https://vellumin.org/support";
+constexpr size_t FATAL_TEXT_LIMIT = 1024;
+constexpr const char* CRASH_REPORT_ADDRESS = "https://vellumin.org/support";
 
 std::atomic<bool> crashFlag{false};
 std::atomic<bool> startupWaitReleased{false};
@@ -34,7 +34,7 @@ MessageAnswer askWithCursor(DocumentController* controller, const std::string& t
 
 std::string cut(std::string text)
 {
-    if (text.size() > kFatalTextLimit - 1) text.resize(kFatalTextLimit - 1);
+    if (text.size() > FATAL_TEXT_LIMIT - 1) text.resize(FATAL_TEXT_LIMIT - 1);
     return text;
 }
 
@@ -93,7 +93,7 @@ bool crashPrompt()
         std::string("Sorry, but Vellumin is terminating itself due to an unexpected problem.\r\n\r\n"
                     "Would you like to save crash dumps to your documents folder?\r\n\r\n"
                     "These can be included with a bug report to ") +
-        kSupportAddress + " to help us fix the problem.";
+        CRASH_REPORT_ADDRESS + " to help us fix the problem.";
     WindowLayer* window = windowLayer();
     if (!window) return true;
     window->setCursor(CursorKind::Arrow);

@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int32_t kQtPumpMilliseconds = 10;
-constexpr size_t kArgumentLimit = 2026;
+constexpr int32_t QT_PUMP_MILLISECONDS = 10;
+constexpr size_t ARGUMENT_LIMIT = 2026;
 
 // The splash screen runs beside start-up; start-up waits for its signal.
 class Splash {
@@ -62,15 +62,15 @@ void clearWhite()
 // Script lines (bind lines and commands) from the file named by VELLUMIN_STARTUP_SCRIPT,
 // run once after the default keys: the road automation and the window tests take to
 // bind the commands that have no default key.
-constexpr std::streamsize kStartupScriptLimit = 64 * 1024;
+constexpr std::streamsize STARTUP_SCRIPT_LIMIT = 64 * 1024;
 void runStartupScript()
 {
     const char* path = std::getenv("VELLUMIN_STARTUP_SCRIPT");
     if (!path || !*path) return;
     std::ifstream file(path, std::ios::binary);
     if (!file) return;
-    std::string script(static_cast<size_t>(kStartupScriptLimit), '\0');
-    file.read(script.data(), kStartupScriptLimit);
+    std::string script(static_cast<size_t>(STARTUP_SCRIPT_LIMIT), '\0');
+    file.read(script.data(), STARTUP_SCRIPT_LIMIT);
     script.resize(static_cast<size_t>(file.gcount()));
     commandRegistry().runScript(script);
 }
@@ -101,7 +101,7 @@ WindowRect Shell::placeWindow(const WindowRect& saved, bool savedMaximised, cons
 
 std::string Shell::resourceDirectory(const char* firstArgument)
 {
-    std::string argument = firstArgument ? std::string(firstArgument).substr(0, kArgumentLimit) : std::string();
+    std::string argument = firstArgument ? std::string(firstArgument).substr(0, ARGUMENT_LIMIT) : std::string();
     size_t cut = argument.find_last_of("/\\");
     std::string folder = cut == std::string::npos ? std::string() : argument.substr(0, cut + 1);
     return folder + "Application/Resources";
@@ -110,7 +110,7 @@ std::string Shell::resourceDirectory(const char* firstArgument)
 void Shell::pumpToolkit()
 {
     window_.pumpEvents();
-    window_.startTimer(kQtPumpMilliseconds, [this] { pumpToolkit(); });
+    window_.startTimer(QT_PUMP_MILLISECONDS, [this] { pumpToolkit(); });
 }
 
 void Shell::startUp(int argc, char** argv)
@@ -167,7 +167,7 @@ void Shell::startUp(int argc, char** argv)
         if (c && keysAccepted()) c->input().specialKeyUp(key, window_.modifierState());
     };
     window_.setEvents(events);
-    window_.startTimer(kQtPumpMilliseconds, [this] { pumpToolkit(); });
+    window_.startTimer(QT_PUMP_MILLISECONDS, [this] { pumpToolkit(); });
 
     // Resources: the folder beside the executable (Qt needs its bundle from there).
     std::string resources = resourceDirectory(argc > 0 ? argv[0] : nullptr);

@@ -13,7 +13,7 @@ namespace {
 
 const char* messageForProbe(ImageProbeResult result)
 {
-    return result == ImageProbeResult::TooLargeForMemory ? kImageCpuMemoryMessage : kImageUnsupportedMessage;
+    return result == ImageProbeResult::TooLargeForMemory ? IMAGE_CPU_MEMORY_MESSAGE : IMAGE_UNSUPPORTED_MESSAGE;
 }
 
 // What the engine's answer to the image element tells the user (null: nothing).
@@ -24,8 +24,8 @@ const char* messageForEngineAnswer(int32_t answer, int32_t kind, const std::vect
         // The engine says the same for memory and for data its decoder cannot read; a
         // damaged file must not be reported as a memory shortage.
         return messageForProbe(checkImageDecodes(kind, bytes.data(), bytes.size()));
-    case GFX_ERR_TEXTURE_TOO_LARGE: return kImageGpuMemoryMessage;
-    case GFX_ERR_INVALID: return kImageUnsupportedMessage;
+    case GFX_ERR_TEXTURE_TOO_LARGE: return IMAGE_GPU_MEMORY_MESSAGE;
+    case GFX_ERR_INVALID: return IMAGE_UNSUPPORTED_MESSAGE;
     default: return nullptr;
     }
 }
@@ -36,19 +36,19 @@ const char* readImage(const std::string& path, int32_t kind, std::vector<uint8_t
                       int32_t* height)
 {
     uint64_t size = 0;
-    if (!regularFileSize(path, &size) || size == 0) return kImageUnsupportedMessage;
+    if (!regularFileSize(path, &size) || size == 0) return IMAGE_UNSUPPORTED_MESSAGE;
     // Measured on the file before anything is read: a huge file is never loaded.
-    if (kind == IMAGE_KIND_PNG && !pngFileSizeAccepted(size)) return kImageFileTooLargeMessage;
-    if (size > kMaxImageImportBytes) return kImageFileTooLargeMessage;
+    if (kind == IMAGE_KIND_PNG && !pngFileSizeAccepted(size)) return IMAGE_FILE_TOO_LARGE_MESSAGE;
+    if (size > MAX_IMAGE_IMPORT_BYTES) return IMAGE_FILE_TOO_LARGE_MESSAGE;
     // The header first, so a file that is no image of its kind is never read whole.
     const ImageProbeResult header =
         kind == IMAGE_KIND_JPEG ? probeJpegFile(path, width, height) : probePngFileHeader(path, width, height);
     if (header != ImageProbeResult::Ok) return messageForProbe(header);
-    if (!imageSizeFitsEngine(*width, *height)) return kImageCpuMemoryMessage;
+    if (!imageSizeFitsEngine(*width, *height)) return IMAGE_CPU_MEMORY_MESSAGE;
     try {
-        if (!readWholeFile(path, size, bytes)) return kImageUnsupportedMessage;
+        if (!readWholeFile(path, size, bytes)) return IMAGE_UNSUPPORTED_MESSAGE;
     } catch (const std::bad_alloc&) {
-        return kImageCpuMemoryMessage;
+        return IMAGE_CPU_MEMORY_MESSAGE;
     }
     if (kind == IMAGE_KIND_PNG) {
         const ImageProbeResult probed = probePngBytes(bytes->data(), bytes->size(), width, height);
@@ -89,7 +89,7 @@ int32_t imageKindOfPath(const std::string& path)
     const size_t slash = path.find_last_of('/');
     const size_t dot = path.find_last_of('.');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return IMAGE_KIND_NONE;
-    std::string extension = path.substr(dot + 1, kImageExtensionMaxCharacters);
+    std::string extension = path.substr(dot + 1, IMAGE_EXTENSION_MAX_CHARACTERS);
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (extension == "jpg" || extension == "jpeg") return IMAGE_KIND_JPEG;
@@ -100,8 +100,8 @@ int32_t imageKindOfPath(const std::string& path)
 bool ImageImport::chooseFile(std::string* path, int32_t* kind)
 {
     FileDialogRequest request;
-    request.title = kImageDialogTitle;
-    request.filter = kImageDialogFilter;
+    request.title = IMAGE_DIALOG_TITLE;
+    request.filter = IMAGE_DIALOG_FILTER;
     document_.window().setCursor(CursorKind::Arrow);
     const std::string chosen = document_.window().chooseOpenPath(request);
     document_.tools().restoreCursor();
@@ -118,8 +118,8 @@ void fitImageSize(float width, float height, float windowWidth, float windowHeig
 {
     *fittedWidth = width;
     *fittedHeight = height;
-    const float roomX = kImageFitFraction * windowWidth;
-    const float roomY = kImageFitFraction * windowHeight;
+    const float roomX = IMAGE_FIT_FRACTION * windowWidth;
+    const float roomY = IMAGE_FIT_FRACTION * windowHeight;
     if (width <= roomX && height <= roomY) return;
     const float scale = std::min(roomX / width, roomY / height);
     *fittedWidth = width * scale;
@@ -130,8 +130,8 @@ void ImageImport::import(const std::string& path, int32_t kind)
 {
     document_.tools().finishInteraction();
     if (kind != IMAGE_KIND_JPEG && kind != IMAGE_KIND_PNG) return;
-    if (document_.layers().count() >= kMaxLayers) {
-        showWarning(&document_, kLayerLimitMessage);
+    if (document_.layers().count() >= MAX_LAYERS) {
+        showWarning(&document_, LAYER_LIMIT_MESSAGE);
         return;
     }
     std::vector<uint8_t> bytes;

@@ -20,21 +20,21 @@
 class DocumentController;
 
 // PNG files are decoded whole before they are placed: larger ones are refused first.
-inline constexpr uint64_t kMaxPngImportBytes = 140000000;
+inline constexpr uint64_t MAX_PNG_IMPORT_BYTES = 140000000;
 // The engine takes the encoded bytes with an int32 count.
-inline constexpr uint64_t kMaxImageImportBytes = INT32_MAX;
+inline constexpr uint64_t MAX_IMAGE_IMPORT_BYTES = INT32_MAX;
 // An image larger than this part of the window (in either direction) is scaled down.
-inline constexpr float kImageFitFraction = 0.95f;
+inline constexpr float IMAGE_FIT_FRACTION = 0.95f;
 // Characters of the extension looked at, as the open dialog reports it.
-inline constexpr size_t kImageExtensionMaxCharacters = 7;
+inline constexpr size_t IMAGE_EXTENSION_MAX_CHARACTERS = 7;
 
-inline constexpr const char* kImageUnsupportedMessage = "An unsupported image file has been selected";
-inline constexpr const char* kImageFileTooLargeMessage = "The image file is too large!";
-inline constexpr const char* kImageCpuMemoryMessage = "Image size too large for available CPU memory";
-inline constexpr const char* kImageGpuMemoryMessage = "Image size too large for available GPU memory";
-inline constexpr const char* kImageDialogTitle = "Open Image";
+inline constexpr const char* IMAGE_UNSUPPORTED_MESSAGE = "An unsupported image file has been selected";
+inline constexpr const char* IMAGE_FILE_TOO_LARGE_MESSAGE = "The image file is too large!";
+inline constexpr const char* IMAGE_CPU_MEMORY_MESSAGE = "Image size too large for available CPU memory";
+inline constexpr const char* IMAGE_GPU_MEMORY_MESSAGE = "Image size too large for available GPU memory";
+inline constexpr const char* IMAGE_DIALOG_TITLE = "Open Image";
 // The three filters of the open dialog, the first one chosen.
-inline constexpr const char* kImageDialogFilter =
+inline constexpr const char* IMAGE_DIALOG_FILTER =
     "All Formats (*.jpg *.jpeg *.png);;JPEG Files (*.jpg *.jpeg);;PNG Files (*.png)";
 
 // IMAGE_KIND_JPEG for ".jpg" and ".jpeg", IMAGE_KIND_PNG for ".png" in any case;
@@ -42,7 +42,7 @@ inline constexpr const char* kImageDialogFilter =
 int32_t imageKindOfPath(const std::string& path);
 
 // Whether a PNG file of this many bytes may be imported.
-inline bool pngFileSizeAccepted(uint64_t bytes) { return bytes <= kMaxPngImportBytes; }
+inline bool pngFileSizeAccepted(uint64_t bytes) { return bytes <= MAX_PNG_IMPORT_BYTES; }
 // The size an image of width x height gets in a window of windowWidth x windowHeight:
 // its own, or scaled (aspect kept) to fit 95 % of the window.
 void fitImageSize(float width, float height, float windowWidth, float windowHeight, float* fittedWidth,

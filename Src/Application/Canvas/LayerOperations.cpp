@@ -52,14 +52,14 @@ bool LayerOperations::currentVisible()
 bool LayerOperations::refuseHiddenCurrent()
 {
     if (currentPosition() < 0 || currentVisible()) return false;
-    showWarning(&document_, kHiddenLayerMessage);
+    showWarning(&document_, HIDDEN_LAYER_MESSAGE);
     return true;
 }
 
 bool LayerOperations::newLayer()
 {
-    if (count() >= kMaxLayers) {
-        showWarning(&document_, kLayerLimitMessage);
+    if (count() >= MAX_LAYERS) {
+        showWarning(&document_, LAYER_LIMIT_MESSAGE);
         return false;
     }
     document_.tools().finishInteraction();
@@ -110,7 +110,7 @@ void LayerOperations::renameLayer(const std::string& name)
     GfxLayerAttributes attributes;
     attributes.flags = GFX_LAYER_NAME;
     // Cut on a character boundary: the engine would cut a long name mid-character.
-    std::string kept = utf8Prefix(name, kLayerNameMaxBytes, std::numeric_limits<std::size_t>::max());
+    std::string kept = utf8Prefix(name, LAYER_NAME_MAX_BYTES, std::numeric_limits<std::size_t>::max());
     std::snprintf(attributes.name, sizeof attributes.name, "%s", kept.c_str());
     gfxSetLayerAttributes(document_.canvas(), position, &attributes);
     document_.checkEngine();
@@ -202,7 +202,7 @@ void registerLayerAndPinCommands(CommandRegistry& registry)
     static constexpr struct {
         const char* name;
         int32_t identifier;
-    } kLayerCommands[] = {
+    } LAYER_COMMANDS[] = {
         {"menuNewLayer", MENU_NEW_LAYER},
         {"menuDeleteLayer", MENU_DELETE_LAYER},
         {"menuFlipLayerHorizontally", MENU_FLIP_LAYER_HORIZONTALLY},
@@ -211,7 +211,7 @@ void registerLayerAndPinCommands(CommandRegistry& registry)
         {"menuMoveLayerDown", MENU_MOVE_LAYER_DOWN},
         {"menuMergeLayerDown", MENU_MERGE_LAYER_DOWN},
     };
-    for (const auto& command : kLayerCommands) {
+    for (const auto& command : LAYER_COMMANDS) {
         const int32_t identifier = command.identifier;
         registry.registerCommand(command.name,
                                  onDocument([identifier](DocumentController& c) { c.layers().runMenuItem(identifier); }));

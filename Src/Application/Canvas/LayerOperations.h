@@ -24,12 +24,12 @@
 class CommandRegistry;
 class DocumentController;
 
-inline constexpr int32_t kMaxLayers = 20;
+inline constexpr int32_t MAX_LAYERS = 20;
 // Bytes of a layer name the engine keeps (its field holds 255 and the terminator).
-inline constexpr std::size_t kLayerNameMaxBytes = 255;
+inline constexpr std::size_t LAYER_NAME_MAX_BYTES = 255;
 
-inline constexpr const char* kLayerLimitMessage = "The number of available layers has been exceeded";
-inline constexpr const char* kHiddenLayerMessage =
+inline constexpr const char* LAYER_LIMIT_MESSAGE = "The number of available layers has been exceeded";
+inline constexpr const char* HIDDEN_LAYER_MESSAGE =
     "The requested operation cannot be performed in the selected layer because it is not visible";
 
 // What the layers panel is told after an operation, by layer position (0 = bottom).
@@ -66,7 +66,7 @@ public:
     bool refuseHiddenCurrent();
 
     // A layer named "Layer %d" with the name counter, above the current one, made current.
-    // False (with the warning) when the canvas already holds kMaxLayers.
+    // False (with the warning) when the canvas already holds MAX_LAYERS.
     bool newLayer();
     // Deletes the current layer; the only layer is cleared instead and keeps its name.
     void deleteLayer();

@@ -27,7 +27,7 @@ bool readPaperFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 void Papers::load(const std::string& resourceDirectory)
 {
-    for (int number = 1; number < kPaperCount; ++number) {
+    for (int number = 1; number < PAPER_COUNT; ++number) {
         char path[2200];
         std::snprintf(path, sizeof path, "%s/Paper/%02d.jpg", resourceDirectory.c_str(), number);
         PaperEntry& entry = papers_[static_cast<size_t>(number)];

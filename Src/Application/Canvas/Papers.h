@@ -21,7 +21,7 @@ struct PaperEntry {
 
 class Papers {
 public:
-    static constexpr int kPaperCount = 20;
+    static constexpr int PAPER_COUNT = 20;
 
     explicit Papers(DocumentController& document) : document_(document) {}
 
@@ -32,12 +32,12 @@ public:
     // The entry chosen in the paper panel (0: none), as .art headers carry it.
     int32_t selected() const { return selected_; }
     // A number read from a document: out of range means no paper.
-    void setSelected(int32_t index) { selected_ = index >= 0 && index < kPaperCount ? index : 0; }
+    void setSelected(int32_t index) { selected_ = index >= 0 && index < PAPER_COUNT ? index : 0; }
     // Selects entry 0 on the canvas: no paper, white, tinted.
     void applyDefault();
 
 private:
     DocumentController& document_;
-    std::array<PaperEntry, kPaperCount> papers_;
+    std::array<PaperEntry, PAPER_COUNT> papers_;
     int32_t selected_ = 0;
 };

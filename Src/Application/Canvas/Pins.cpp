@@ -24,7 +24,7 @@ namespace {
 // [SECTION] Window and matrix helpers
 // ---------------------------------------------------------------------------------------
 
-constexpr int32_t kPinNumberLimit = 1000000000;
+constexpr int32_t PIN_NUMBER_LIMIT = 1000000000;
 
 struct WindowSize {
     float width = 0;
@@ -84,7 +84,7 @@ int32_t defaultNameNumber(const std::string& name)
     const char* last = name.data() + name.size();
     auto [end, error] = std::from_chars(first, last, number);
     if (error != std::errc() || end != last || number < 1) return 0;
-    return static_cast<int32_t>(std::min<int64_t>(number, kPinNumberLimit));
+    return static_cast<int32_t>(std::min<int64_t>(number, PIN_NUMBER_LIMIT));
 }
 
 bool usableView(const float* view)
@@ -133,8 +133,8 @@ void Pins::gotoCurrentAndRedraw()
 
 void Pins::createPin()
 {
-    if (static_cast<int32_t>(list_.pins.size()) >= kMaxPins) {
-        showWarning(&document_, kPinLimitMessage);
+    if (static_cast<int32_t>(list_.pins.size()) >= MAX_PINS) {
+        showWarning(&document_, PIN_LIMIT_MESSAGE);
         return;
     }
     document_.markChanged();
@@ -145,7 +145,7 @@ void Pins::createPin()
     pin.view[12] -= size.width / 2;
     pin.view[13] -= size.height / 2;
     pin.name = "Pin " + std::to_string(list_.nextNumber);
-    if (list_.nextNumber < kPinNumberLimit) ++list_.nextNumber;
+    if (list_.nextNumber < PIN_NUMBER_LIMIT) ++list_.nextNumber;
     list_.pins.push_back(pin);
     const int32_t index = static_cast<int32_t>(list_.pins.size()) - 1;
     list_.listeners.notify(PinNotice::Added, index);
@@ -252,7 +252,7 @@ void Pins::fitBoxIntoWindow(double x, double y, double width, double height)
 {
     const WindowSize size = windowSize(document_.canvas());
     if (size.width <= 0 || size.height <= 0) {
-        showWarning(&document_, kPinMapLimitMessage);
+        showWarning(&document_, PIN_MAP_LIMIT_MESSAGE);
         return;
     }
     // Pins in a row (or a column) still fit: a side of 0 does not limit the scale.
@@ -274,7 +274,7 @@ void Pins::fitBoxIntoWindow(double x, double y, double width, double height)
     const float after = viewScaleOf(document_.canvas());
     if (before != 0) reportViewScaled(after / before);
     document_.requestRedraw();
-    if (!inRange) showWarning(&document_, kPinMapLimitMessage);
+    if (!inRange) showWarning(&document_, PIN_MAP_LIMIT_MESSAGE);
 }
 
 
@@ -328,7 +328,7 @@ bool Pins::renamePin(int32_t index, const std::string& name)
 {
     if (!validIndex(list_, index)) return false;
     list_.pins[static_cast<size_t>(index)].name =
-        utf8Prefix(name, std::numeric_limits<std::size_t>::max(), kPinNameMaxCharacters);
+        utf8Prefix(name, std::numeric_limits<std::size_t>::max(), PIN_NAME_MAX_CHARACTERS);
     document_.markChanged();
     list_.listeners.notify(PinNotice::Renamed, index);
     document_.requestRedraw();
@@ -384,19 +384,19 @@ void Pins::loadFileRecords(const std::vector<PinFileRecord>& records)
     reset();
     int32_t highestNumber = 0;
     for (const PinFileRecord& record : records) {
-        if (static_cast<int32_t>(list_.pins.size()) >= kMaxPins) break;
+        if (static_cast<int32_t>(list_.pins.size()) >= MAX_PINS) break;
         // A pin that names no point could never be returned to.
         if (!usableView(record.view)) continue;
         Pin pin;
         std::copy(std::begin(record.view), std::end(record.view), pin.view);
-        pin.name = utf8Prefix(record.name, std::numeric_limits<std::size_t>::max(), kPinNameMaxCharacters);
+        pin.name = utf8Prefix(record.name, std::numeric_limits<std::size_t>::max(), PIN_NAME_MAX_CHARACTERS);
         highestNumber = std::max(highestNumber, defaultNameNumber(pin.name));
         list_.pins.push_back(std::move(pin));
         list_.listeners.notify(PinNotice::Added, static_cast<int32_t>(list_.pins.size()) - 1);
     }
     // New pins never take a default name an opened pin already carries.
     const int32_t count = static_cast<int32_t>(list_.pins.size());
-    list_.nextNumber = std::min(std::max(highestNumber, count), kPinNumberLimit - 1) + 1;
+    list_.nextNumber = std::min(std::max(highestNumber, count), PIN_NUMBER_LIMIT - 1) + 1;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -408,7 +408,7 @@ void registerPinCommands(CommandRegistry& registry)
     static constexpr struct {
         const char* name;
         void (Pins::*operation)();
-    } kPinCommands[] = {
+    } PIN_COMMANDS[] = {
         {"hotkeyCreatePin", &Pins::createPin},
         {"hotkeyGotoNextPin", &Pins::gotoNextPin},
         {"hotkeyGotoPreviousPin", &Pins::gotoPreviousPin},
@@ -416,7 +416,7 @@ void registerPinCommands(CommandRegistry& registry)
         {"hotkeyGotoFirstPin", &Pins::gotoFirstPin},
         {"hotkeyPinMap", &Pins::pinMap},
     };
-    for (const auto& command : kPinCommands) {
+    for (const auto& command : PIN_COMMANDS) {
         auto operation = command.operation;
         registry.registerCommand(command.name, onDocument([operation](DocumentController& c) { (c.pins().*operation)(); }));
     }

@@ -30,12 +30,12 @@
 class CommandRegistry;
 class DocumentController;
 
-inline constexpr int32_t kMaxPins = 99;
+inline constexpr int32_t MAX_PINS = 99;
 // Characters of a pin name kept (the .art file converts at most this many).
-inline constexpr std::size_t kPinNameMaxCharacters = 256;
+inline constexpr std::size_t PIN_NAME_MAX_CHARACTERS = 256;
 
-inline constexpr const char* kPinLimitMessage = "The number of available pins has been exceeded";
-inline constexpr const char* kPinMapLimitMessage =
+inline constexpr const char* PIN_LIMIT_MESSAGE = "The number of available pins has been exceeded";
+inline constexpr const char* PIN_MAP_LIMIT_MESSAGE =
     "Maximum point reached. Pan around to find pins or choose a pin from the list.";
 
 struct Pin {
@@ -67,7 +67,7 @@ struct PinViewHooks {
 };
 
 struct PinList {
-    std::vector<Pin> pins;   // at most kMaxPins, in the user's order
+    std::vector<Pin> pins;   // at most MAX_PINS, in the user's order
     int32_t current = -1;    // index of the current pin, -1 for none
     int32_t nextNumber = 1;  // the number the next default name carries; 1 after every reset
     bool mapShown = false;   // the pin map overlay is open; the overlay closes it itself
@@ -88,7 +88,7 @@ public:
     PinList& list() { return list_; }
     const PinList& list() const { return list_; }
 
-    // Pins the current view ("Pin %d"), makes it current. Refused with a warning at kMaxPins.
+    // Pins the current view ("Pin %d"), makes it current. Refused with a warning at MAX_PINS.
     void createPin();
     // Applies the current pin to the view (with no current pin only tells the listeners -1).
     void gotoCurrentPin();
@@ -114,8 +114,8 @@ public:
     // False for an index out of range.
     bool screenPosition(int32_t index, float* x, float* y);
 
-    // Replaces the list (reset first) with the records' pins: at most kMaxPins, names cut
-    // to kPinNameMaxCharacters, records whose view is not a finite invertible matrix left
+    // Replaces the list (reset first) with the records' pins: at most MAX_PINS, names cut
+    // to PIN_NAME_MAX_CHARACTERS, records whose view is not a finite invertible matrix left
     // out. Default names go on after the highest "Pin %d" loaded.
     void loadFileRecords(const std::vector<PinFileRecord>& records);
 

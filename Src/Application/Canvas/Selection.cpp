@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr int32_t kSelectionFileFormat = 0;  // this program always writes blob format 0
-constexpr uint16_t kWhiteDashes = 0x00FF;
-constexpr uint16_t kBlackDashes = 0xFF00;
+constexpr int32_t SELECTION_FILE_FORMAT = 0;  // this program always writes blob format 0
+constexpr uint16_t WHITE_DASHES = 0x00FF;
+constexpr uint16_t BLACK_DASHES = 0xFF00;
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Helpers
@@ -107,7 +107,7 @@ void Selection::copySelection()
         gfxCopyRegion(document_.canvas(), marquee.x, marquee.y, marquee.width, marquee.height);
     document_.checkEngine();
     if (!copied) {
-        showWarning(&document_, kSelectionRectangleEmptyMessage);
+        showWarning(&document_, SELECTION_RECTANGLE_EMPTY_MESSAGE);
         return;
     }
     document_.tools().state().copied = marquee;
@@ -124,7 +124,7 @@ void Selection::cutSelection()
     // Nothing cut leaves the clipboard as it was: the copied rectangle must keep
     // describing it, or the next paste would be centred on the wrong size.
     if (!cut) {
-        showWarning(&document_, kSelectionRectangleEmptyMessage);
+        showWarning(&document_, SELECTION_RECTANGLE_EMPTY_MESSAGE);
         return;
     }
     document_.tools().state().marquee = Marquee{};
@@ -137,11 +137,11 @@ void Selection::pasteSelection()
 {
     document_.tools().finishInteraction();
     if (!clipboardHoldsLayer(document_.engine())) {
-        showWarning(&document_, kSelectionBufferEmptyMessage);
+        showWarning(&document_, SELECTION_BUFFER_EMPTY_MESSAGE);
         return;
     }
-    if (document_.layers().count() >= kMaxLayers) {
-        showWarning(&document_, kLayerLimitMessage);
+    if (document_.layers().count() >= MAX_LAYERS) {
+        showWarning(&document_, LAYER_LIMIT_MESSAGE);
         return;
     }
     BusyCursor busy(document_);
@@ -172,7 +172,7 @@ void Selection::transformSelection()
                                          marquee.x, marquee.y);
     if (!lifted) {
         document_.checkEngine();
-        showWarning(&document_, kSelectionRegionEmptyMessage);
+        showWarning(&document_, SELECTION_REGION_EMPTY_MESSAGE);
         return;
     }
     document_.tools().state().marquee = Marquee{};
@@ -204,10 +204,10 @@ void Selection::saveSelection()
     const bool shown = finishForMarquee();
     const Marquee marquee = document_.tools().state().marquee;
     if (!shown || marquee.width == 0 || marquee.height == 0) {
-        showWarning(&document_, kSaveSelectionEmptyMessage);
+        showWarning(&document_, SAVE_SELECTION_EMPTY_MESSAGE);
         return;
     }
-    if (!document_.pins().list().pins.empty()) showMessage(&document_, kSaveSelectionPinsNotice, "Info", MessageKind::Plain);
+    if (!document_.pins().list().pins.empty()) showMessage(&document_, SAVE_SELECTION_PINS_NOTICE, "Info", MessageKind::Plain);
     const std::string path = document_.files().chooseArtSavePath("Save Canvas Selection As");
     if (path.empty()) return;
 
@@ -218,7 +218,7 @@ void Selection::saveSelection()
     ArtSketchSource source(document_.canvas());
     const ArtHeader header = document_.files().fileHeader(false);
     const ArtRegion region{marquee.x, marquee.y, marquee.width, marquee.height};
-    const int32_t code = writeArtFile(&source, &header, &region, path, kSelectionFileFormat);
+    const int32_t code = writeArtFile(&source, &header, &region, path, SELECTION_FILE_FORMAT);
     GfxSketchAttributes restore;
     restore.flags = GFX_SKETCH_CURRENT_LAYER;
     restore.currentLayer = current;
@@ -311,7 +311,7 @@ namespace {
 void drawDashedLoop(const float* corners, int count)
 {
     const float colours[2][3] = {{1, 1, 1}, {0, 0, 0}};
-    const uint16_t patterns[2] = {kWhiteDashes, kBlackDashes};
+    const uint16_t patterns[2] = {WHITE_DASHES, BLACK_DASHES};
     for (int pass = 0; pass < 2; ++pass) {
         glLineStipple(1, patterns[pass]);
         glColor3fv(colours[pass]);
@@ -397,7 +397,7 @@ struct SelectionCommand {
     Action action;
 };
 
-const SelectionCommand kSelectionCommands[] = {
+const SelectionCommand SELECTION_COMMANDS[] = {
     {"menuDeselectSelection", MENU_DESELECT, &Selection::deselect},
     {"menuCutSelection", MENU_CUT_SELECTION, &Selection::cutSelection},
     {"menuCopySelection", MENU_COPY_SELECTION, &Selection::copySelection},
@@ -414,7 +414,7 @@ bool Selection::runMenuItem(int32_t identifier)
         document_.images().importFromDialog();
         return true;
     }
-    for (const SelectionCommand& command : kSelectionCommands) {
+    for (const SelectionCommand& command : SELECTION_COMMANDS) {
         if (command.identifier != identifier) continue;
         (this->*command.action)();
         return true;
@@ -424,7 +424,7 @@ bool Selection::runMenuItem(int32_t identifier)
 
 void registerSelectionCommands(CommandRegistry& registry)
 {
-    for (const SelectionCommand& command : kSelectionCommands) {
+    for (const SelectionCommand& command : SELECTION_COMMANDS) {
         if (!command.name) continue;
         const Action action = command.action;
         registry.registerCommand(command.name, onDocument([action](DocumentController& c) { (c.selection().*action)(); }));

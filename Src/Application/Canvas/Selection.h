@@ -31,15 +31,15 @@ class CommandRegistry;
 class DocumentController;
 struct TransformInProgress;
 
-inline constexpr const char* kSelectionRectangleEmptyMessage =
+inline constexpr const char* SELECTION_RECTANGLE_EMPTY_MESSAGE =
     "The requested operation cannot be performed because the selection rectangle is empty";
-inline constexpr const char* kSelectionBufferEmptyMessage =
+inline constexpr const char* SELECTION_BUFFER_EMPTY_MESSAGE =
     "The requested operation cannot be performed because the selection buffer is empty";
-inline constexpr const char* kSelectionRegionEmptyMessage =
+inline constexpr const char* SELECTION_REGION_EMPTY_MESSAGE =
     "The requested operation cannot be performed because the selection region is empty";
-inline constexpr const char* kSaveSelectionEmptyMessage =
+inline constexpr const char* SAVE_SELECTION_EMPTY_MESSAGE =
     "The selection cannot be saved because the selection rectangle is empty";
-inline constexpr const char* kSaveSelectionPinsNotice = "Saving selection does not save pins. Sorry.";
+inline constexpr const char* SAVE_SELECTION_PINS_NOTICE = "Saving selection does not save pins. Sorry.";
 
 // The open rectangle's geometry.
 TransformRect transformRectOf(const TransformInProgress& transform);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -218,10 +219,10 @@ bool isFiniteMatrix(const float* matrix)
 // The pins of a version-1 section. Pins past the list's capacity are skipped.
 bool parsePins(ByteCursor& section, std::vector<ArtPin>& pins)
 {
-    constexpr size_t kSmallestPin = 64 + 4;
+    constexpr size_t SMALLEST_PIN = 64 + 4;
     int32_t count = 0;
     if (!section.readInt32(&count) || count < 0) return false;
-    if (static_cast<size_t>(count) > section.remaining() / kSmallestPin) return false;
+    if (static_cast<size_t>(count) > section.remaining() / SMALLEST_PIN) return false;
     pins.reserve(static_cast<size_t>(std::min(count, ART_MAX_PINS)));
     for (int32_t i = 0; i < count; ++i) {
         ArtPin pin;
@@ -387,12 +388,11 @@ std::string resolvedTarget(const std::string& path)
     return path;
 }
 
+// The folder the file goes in ("." for a bare name), to sync it after the rename.
 std::string folderOf(const std::string& path)
 {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
 }
 
 // A new file beside the target, created exclusively; its permissions follow the

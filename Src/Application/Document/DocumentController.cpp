@@ -28,7 +28,7 @@ std::unique_ptr<DocumentController> DocumentController::create(WindowLayer& wind
     std::unique_ptr<DocumentController> controller(new (std::nothrow) DocumentController(window));
     if (!controller) return nullptr;
     DocumentController& c = *controller;
-    c.interfaceState_.resourceDirectory = resourceDirectory.substr(0, kResourceDirectoryLimit);
+    c.interfaceState_.resourceDirectory = resourceDirectory.substr(0, RESOURCE_DIRECTORY_LIMIT);
 
     c.engine_ = gfxCreateSystem();
     if (!c.engine_) fatal(nullptr, GFX_ERR_INVALID);

@@ -88,7 +88,7 @@ struct InterfaceState {
 
 class DocumentController {
 public:
-    static constexpr size_t kResourceDirectoryLimit = 2047;
+    static constexpr size_t RESOURCE_DIRECTORY_LIMIT = 2047;
 
     // Builds the controller, its engine and first canvas. Failures past the first
     // allocation stop the program through fatal() with their code; nullptr only when

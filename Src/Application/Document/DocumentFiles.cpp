@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kPathLimit = 1023;
+constexpr size_t PATH_LIMIT = 1023;
 
 }  // namespace
 
@@ -55,7 +55,7 @@ bool DocumentFiles::openDocument(const std::string& path)
     }
     if (read) {
         hasFileName_ = true;
-        fileName_ = path.substr(0, kPathLimit);
+        fileName_ = path.substr(0, PATH_LIMIT);
         fileTime_ = artFileModificationTime(path);
         readByArtReader_ = true;
         documentFormat_ = result.formatFlag;
@@ -135,7 +135,7 @@ bool DocumentFiles::saveDocument(const std::string& path)
     }
     hasFileName_ = true;
     document_.markClean();
-    fileName_ = path.substr(0, kPathLimit);
+    fileName_ = path.substr(0, PATH_LIMIT);
     fileTime_ = static_cast<int64_t>(std::time(nullptr));
     readByArtReader_ = false;
     addRecentFile(path);
@@ -251,14 +251,14 @@ std::string DocumentFiles::chooseArtSavePath(const char* title)
 
 void DocumentFiles::addRecentFile(const std::string& path)
 {
-    std::string entry = path.substr(0, kPathLimit);
+    std::string entry = path.substr(0, PATH_LIMIT);
     int32_t found = -1;
     for (int32_t i = 0; i < recentFileCount_; ++i) {
         if (recentFiles_[static_cast<size_t>(i)] == entry) found = i;
     }
-    int32_t last = found >= 0 ? found : std::min(recentFileCount_, kRecentCapacity - 1);
+    int32_t last = found >= 0 ? found : std::min(recentFileCount_, RECENT_CAPACITY - 1);
     for (int32_t i = last; i > 0; --i) recentFiles_[static_cast<size_t>(i)] = recentFiles_[static_cast<size_t>(i - 1)];
     recentFiles_[0] = entry;
-    if (found < 0 && recentFileCount_ < kRecentCapacity) ++recentFileCount_;
+    if (found < 0 && recentFileCount_ < RECENT_CAPACITY) ++recentFileCount_;
     document_.interfaceState().recentFilesChanged = true;
 }

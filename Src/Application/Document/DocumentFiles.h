@@ -18,7 +18,7 @@ struct ArtHeader;
 
 class DocumentFiles {
 public:
-    static constexpr int kRecentCapacity = MENU_RECENT_COUNT;
+    static constexpr int RECENT_CAPACITY = MENU_RECENT_COUNT;
 
     explicit DocumentFiles(DocumentController& document) : document_(document) {}
 
@@ -59,7 +59,7 @@ public:
     void forgetFile();
     // Puts `path` at the front of the recent files (at most five, no repeats).
     void addRecentFile(const std::string& path);
-    const std::array<std::string, kRecentCapacity>& recentFiles() const { return recentFiles_; }
+    const std::array<std::string, RECENT_CAPACITY>& recentFiles() const { return recentFiles_; }
     int32_t recentFileCount() const { return recentFileCount_; }
     // The controller's fields as an .art header carries them; with pins for a whole
     // document, without for a selection.
@@ -78,6 +78,6 @@ private:
     int64_t fileTime_ = 0;
     int32_t documentFormat_ = 0;
     // With no recent files the first entry tells the user so.
-    std::array<std::string, kRecentCapacity> recentFiles_{"No recent files"};
+    std::array<std::string, RECENT_CAPACITY> recentFiles_{"No recent files"};
     int32_t recentFileCount_ = 0;
 };

@@ -60,7 +60,7 @@ GfxAllocator noteAllocator() { return GfxAllocator{noteAllocate, noteRelease, no
 int32_t encodingOf(int32_t kind) { return kind == IMAGE_KIND_PNG ? GFX_IMAGE_PNG : GFX_IMAGE_JPEG; }
 
 // ---- the PNG header: signature, then the IHDR chunk with its CRC --------------------
-constexpr size_t kPngHeaderBytes = 8 + 4 + 4 + 13 + 4;
+constexpr size_t PNG_HEADER_BYTES = 8 + 4 + 4 + 13 + 4;
 
 uint32_t crc32Of(const uint8_t* data, size_t length)
 {
@@ -76,11 +76,11 @@ uint32_t crc32Of(const uint8_t* data, size_t length)
 // here, so a flipped byte in the size reads as a bad file, not as a huge image.
 ImageProbeResult pngHeaderSize(const uint8_t* header, size_t length, int32_t* width, int32_t* height)
 {
-    if (length < kPngHeaderBytes) return ImageProbeResult::Unsupported;
+    if (length < PNG_HEADER_BYTES) return ImageProbeResult::Unsupported;
     int32_t headerWidth = 0, headerHeight = 0;
     if (gfxProbePngSize(header, static_cast<int32_t>(length), &headerWidth, &headerHeight) != GFX_OK)
         return ImageProbeResult::Unsupported;
-    const uint8_t* stored = header + kPngHeaderBytes - 4;
+    const uint8_t* stored = header + PNG_HEADER_BYTES - 4;
     const uint32_t storedCrc = (uint32_t{stored[0]} << 24) | (uint32_t{stored[1]} << 16) |
                                (uint32_t{stored[2]} << 8) | stored[3];
     if (crc32Of(header + 12, 4 + 13) != storedCrc) return ImageProbeResult::Unsupported;  // type and data
@@ -158,7 +158,7 @@ ImageProbeResult probePngBytes(const uint8_t* data, size_t length, int32_t* widt
 ImageProbeResult probePngFileHeader(const std::string& path, int32_t* width, int32_t* height)
 {
     *width = *height = 0;
-    uint8_t header[kPngHeaderBytes];
+    uint8_t header[PNG_HEADER_BYTES];
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return ImageProbeResult::Unsupported;
     const size_t got = std::fread(header, 1, sizeof header, file);

@@ -23,7 +23,7 @@ void startWithSpace(DocumentController& c, int32_t tool)
 }
 
 // In the order of the menu bar's command table.
-const ToolCommand kToolCommands[] = {
+const ToolCommand TOOL_COMMANDS[] = {
     {"menuUndo", [](DocumentController& c) { c.history().undo(); }},
     {"menuRedo", [](DocumentController& c) { c.history().redo(); }},
     {"menuResetCanvasTransform", [](DocumentController& c) { c.view().resetView(); }},
@@ -61,7 +61,7 @@ const ToolCommand kToolCommands[] = {
 
 void registerToolCommands(CommandRegistry& registry)
 {
-    for (const ToolCommand& command : kToolCommands) registry.registerCommand(command.name, onDocument(command.action));
+    for (const ToolCommand& command : TOOL_COMMANDS) registry.registerCommand(command.name, onDocument(command.action));
     for (int32_t digit = 0; digit <= 9; ++digit) {
         registry.registerCommand("hotkeyPenOpacity" + std::to_string(digit),
                                  onDocument([digit](DocumentController& c) { c.tools().setPenOpacityDigit(digit); }));

@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
-// kHiddenLayerMessage: LayerOperations.h, shared with the layer operations.
+// HIDDEN_LAYER_MESSAGE: LayerOperations.h, shared with the layer operations.
 
 namespace {
 
@@ -132,7 +132,7 @@ void ToolController::afterNewCanvas()
 bool ToolController::refusedOnHiddenLayer()
 {
     if (!actsOnCurrentLayer(state_.tool) || document_.layers().currentVisible()) return false;
-    showWarning(&document_, kHiddenLayerMessage);
+    showWarning(&document_, HIDDEN_LAYER_MESSAGE);
     return true;
 }
 

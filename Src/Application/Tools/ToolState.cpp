@@ -73,8 +73,17 @@ void marqueeDragSize(float anchorX, float anchorY, float x, float y, bool shift,
 // ---------------------------------------------------------------------------------------
 // [SECTION] Pens
 // ---------------------------------------------------------------------------------------
-PenPreset defaultPenPreset() { return PenPreset{1, 0.2f, 40, 40, 0, 0.2f, 1}; }      // docked brush 2
-PenPreset defaultEraserPreset() { return PenPreset{0, 0, 8, 12, 0.33f, 1, 0}; }     // docked eraser 3
+// The docked brush 2 and eraser 3.
+PenPreset defaultPenPreset()
+{
+    return PenPreset{.penType = 1, .noise = 0.2f, .minimumWidth = 40, .width = 40, .widthSensitivity = 0,
+                     .opacity = 0.2f, .opacitySensitivity = 1};
+}
+PenPreset defaultEraserPreset()
+{
+    return PenPreset{.penType = 0, .noise = 0, .minimumWidth = 8, .width = 12, .widthSensitivity = 0.33f,
+                     .opacity = 1, .opacitySensitivity = 0};
+}
 
 bool isEraserPreset(int32_t presetId)
 {

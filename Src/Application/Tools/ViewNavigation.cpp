@@ -19,9 +19,9 @@
 
 namespace {
 
-const char* kMaximumPointMessage =
+constexpr const char* MAXIMUM_POINT_MESSAGE =
     "Maximum point reached. Pan around to find strokes or choose a pin from the list.";
-// kHiddenLayerMessage: LayerOperations.h.
+// HIDDEN_LAYER_MESSAGE: LayerOperations.h.
 
 GfxGesture gestureOfKind(int32_t kind, float centreX, float centreY)
 {
@@ -339,7 +339,7 @@ void ViewNavigation::fitAllStrokes()
     const float windowHeight = static_cast<float>(document_.windowState().clientHeight);
     // A box without width or height, or a window without size, has no fitting zoom.
     if (w <= 0 || h <= 0 || windowWidth <= 0 || windowHeight <= 0) {
-        showWarning(&document_, kMaximumPointMessage);
+        showWarning(&document_, MAXIMUM_POINT_MESSAGE);
         return;
     }
     const float zoom = fitZoom(w, h, windowWidth, windowHeight);
@@ -354,7 +354,7 @@ void ViewNavigation::fitAllStrokes()
     noteCanvasViewChanged();
     penScaleAfterZoom(before);
     document_.requestRedraw();
-    if (!reachable) showWarning(&document_, kMaximumPointMessage);
+    if (!reachable) showWarning(&document_, MAXIMUM_POINT_MESSAGE);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -381,7 +381,7 @@ void ViewNavigation::touchGestureBegin(const TouchGestureInput& input)
     if (t.active && !t.selection) return;
     const bool onLayer = isLayerTool(tools.tool);
     if (onLayer && !document_.layers().currentVisible()) {
-        showWarning(&document_, kHiddenLayerMessage);
+        showWarning(&document_, HIDDEN_LAYER_MESSAGE);
         return;
     }
     GfxGesture g = gestureOfKind(GFX_GESTURE_PAN, input.centreX, input.centreY);
