@@ -310,7 +310,7 @@ TEST_F(ImageImport, TheSizeRuleReadsOnlyTheFileSizeAndTheHeader)
     c().images().import(sparseFile("exact.png", head, 140000000), IMAGE_KIND_PNG);
     c().images().import(sparseFile("over.png", head, 140000001), IMAGE_KIND_PNG);
     // A JPEG whose frame claims 20000 x 20000.
-    c().images().import(file("huge.jpg", image_files::withFrameSize(image_files::jpeg(16, 16), 20000, 20000)),
+    c().images().import(file("huge.jpg", image_files::withJpegSize(image_files::jpeg(16, 16), 20000, 20000)),
                 IMAGE_KIND_JPEG);
     std::vector<std::string> texts;
     for (const auto& message : window_.messages) texts.push_back(message.text);

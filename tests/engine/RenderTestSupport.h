@@ -5,6 +5,7 @@
 
 #include "EngineTestSupport.h"
 #include "GlTestContext.h"
+#include "SketchFixture.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -45,29 +46,24 @@ inline PenSettings pencil(float width, float opacity)
     return pen;
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public SketchFixture {
 protected:
     static constexpr int SIZE = 64;
 
+    RenderTest() : SketchFixture(Options{.width = SIZE, .height = SIZE}) {}
     void SetUp() override
     {
         ASSERT_TRUE(glTestContextMakeCurrent());
         target = std::make_unique<GlTestFramebuffer>(SIZE, SIZE);
         ASSERT_TRUE(target->complete());
-        system = gfxCreateSystem();
-        sketch = gfxCreateSketch(system, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        gfxAddLayer(sketch, nullptr);
-        gfxSetViewport(sketch, 0, 0, SIZE, SIZE);
+        SketchFixture::SetUp();
     }
     void TearDown() override
     {
-        gfxDestroySystem(system);
+        SketchFixture::TearDown();
         target.reset();
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
-
-    int32_t error() const { return gfxGetLastError(system); }
 
     void setPaperColour(uint8_t r, uint8_t g, uint8_t b)
     {
@@ -224,8 +220,6 @@ protected:
     const GfxRenderStats& stats() const { return sketch->render.stats; }
 
     std::unique_ptr<GlTestFramebuffer> target;
-    GfxSystem* system = nullptr;
-    GfxSketch* sketch = nullptr;
 };
 
 // Within `tolerance` in every channel.

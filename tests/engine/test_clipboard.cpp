@@ -1,5 +1,6 @@
 // The clipboard: what a copy selects, cuts, pastes and their copies per sketch,
 // recursive copies of merged layers and images, lift / update / commit.
+#include "SketchFixture.h"
 #include "EngineTestSupport.h"
 #include "GlTestContext.h"
 
@@ -8,19 +9,8 @@
 
 namespace {
 
-class ClipboardTest : public ::testing::Test {
+class ClipboardTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(glTestContextMakeCurrent());
-        system = gfxCreateSystem();
-        sketch = gfxCreateSketch(system, nullptr);
-        gfxSetViewport(sketch, 0, 0, 200, 200);
-        gfxAddLayer(sketch, nullptr);
-    }
-    void TearDown() override { gfxDestroySystem(system); }
-
-    int32_t error() { return gfxGetLastError(system); }
     GfxSketch* clipSketch() { return gfxSketchById(system, system->clipSketch); }
     GfxLayer* clipLayer() { return gfxLayerAtSlot(clipSketch(), system->clipLayer); }
     bool clipboardValid()
@@ -44,9 +34,6 @@ protected:
         for (int32_t i = 0; i < sketch->history.cursor; ++i) kinds.push_back(gfxHistoryAt(sketch, i)->kind);
         return kinds;
     }
-
-    GfxSystem* system = nullptr;
-    GfxSketch* sketch = nullptr;
 };
 
 TEST_F(ClipboardTest, CopyTakesTheElementsWhoseBoxesMeetTheRectangle)

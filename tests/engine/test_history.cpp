@@ -1,5 +1,6 @@
 // Undo, redo and redo-all: every kind of history entry goes back and forth
 // exactly, the redraw marking, discarding the future and releasing layers.
+#include "SketchFixture.h"
 #include "EngineTestSupport.h"
 #include "GlTestContext.h"
 
@@ -64,19 +65,8 @@ Snapshot snapshotOf(const GfxSketch* sketch)
     return s;
 }
 
-class HistoryTest : public ::testing::Test {
+class HistoryTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(glTestContextMakeCurrent());
-        system = gfxCreateSystem();
-        sketch = gfxCreateSketch(system, nullptr);
-        gfxSetViewport(sketch, 0, 0, 200, 200);
-        gfxAddLayer(sketch, nullptr);
-    }
-    void TearDown() override { gfxDestroySystem(system); }
-
-    int32_t error() { return gfxGetLastError(system); }
     int32_t undoKind()
     {
         GfxSketchAttributes a;
@@ -91,9 +81,6 @@ protected:
         gfxGetSketchAttributes(sketch, &a);
         return a.redoKind;
     }
-
-    GfxSystem* system = nullptr;
-    GfxSketch* sketch = nullptr;
 };
 
 TEST_F(HistoryTest, AFreshSketchHasOnlyItsFirstLayerToUndo)

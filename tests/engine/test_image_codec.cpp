@@ -3,6 +3,7 @@
 // Valid JPEG and PNG files are made here with libjpeg and libpng (the engine library
 // brings both to the link), then cut and corrupted; the files in fixtures/bad/ are
 // kept cases listed in fixtures/bad/expected.txt with the result each must give.
+#include "TestImages.h"
 #include "GfxImageCodec.h"
 #include "GfxImageTexture.h"
 
@@ -91,82 +92,17 @@ std::vector<uint8_t> pattern(int width, int height, int channels)
     return pixels;
 }
 
-struct PngLayout {
-    int width, height, colourType, bitDepth;
-    bool interlaced = false;
-};
-
-void appendToVector(png_structp png, png_bytep data, png_size_t length)
-{
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
-}
-
-// `rows` holds the file's samples (bytes per row as the colour type and depth need).
-std::vector<uint8_t> encodePng(const PngLayout& layout, const std::vector<uint8_t>& samples,
-                               const std::vector<png_color>& palette = {}, const std::vector<uint8_t>& paletteAlpha = {})
-{
-    std::vector<uint8_t> out;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        ADD_FAILURE() << "test PNG could not be written";
-        return {};
-    }
-    png_set_write_fn(png, &out, appendToVector, nullptr);
-    png_set_IHDR(png, info, layout.width, layout.height, layout.bitDepth, layout.colourType,
-                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!paletteAlpha.empty())
-        png_set_tRNS(png, info, paletteAlpha.data(), static_cast<int>(paletteAlpha.size()), nullptr);
-    png_write_info(png, info);
-    size_t stride = samples.size() / layout.height;
-    std::vector<png_bytep> rows(layout.height);
-    for (int y = 0; y < layout.height; ++y) rows[y] = const_cast<png_bytep>(samples.data() + stride * y);
-    png_write_image(png, rows.data());
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return out;
-}
-
-std::vector<uint8_t> encodeRgbaPng(int width, int height, const std::vector<uint8_t>& rgba)
-{
-    return encodePng({width, height, PNG_COLOR_TYPE_RGBA, 8}, rgba);
-}
+using test_images::encodePng;
+using test_images::encodeRgbaPng;
+using test_images::PngLayout;
+using test_images::withJpegSize;
+using test_images::withPngSize;
 
 std::vector<uint8_t> encodeJpeg(int width, int height, int components, J_COLOR_SPACE space,
                                 const std::vector<uint8_t>& samples, bool progressive = false)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = components;
-    info.in_color_space = space;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    for (int c = 0; c < info.num_components; ++c) {
-        info.comp_info[c].h_samp_factor = 1;  // no chroma subsampling: colour edges stay sharp
-        info.comp_info[c].v_samp_factor = 1;
-    }
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(samples.data() + static_cast<size_t>(info.next_scanline) * width * components);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    return test_images::encodeJpeg(width, height, components, space, samples,
+                                   {.quality = 100, .progressive = progressive, .fullChroma = true});
 }
 
 // Flat colour blocks survive JPEG at quality 100 nearly unchanged.
@@ -182,49 +118,6 @@ std::vector<uint8_t> rgbBlocks(int width, int height)
             p[2] = (left == top) ? 90 : 180;
         }
     return pixels;
-}
-
-uint32_t crc32Of(const uint8_t* data, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return crc ^ 0xFFFFFFFFu;
-}
-
-void writeBigEndian32(uint8_t* at, uint32_t value)
-{
-    at[0] = static_cast<uint8_t>(value >> 24);
-    at[1] = static_cast<uint8_t>(value >> 16);
-    at[2] = static_cast<uint8_t>(value >> 8);
-    at[3] = static_cast<uint8_t>(value);
-}
-
-// The PNG with its IHDR claiming another size (CRC kept valid, so only the size is wrong).
-std::vector<uint8_t> withPngSize(std::vector<uint8_t> png, uint32_t width, uint32_t height)
-{
-    writeBigEndian32(&png[16], width);
-    writeBigEndian32(&png[20], height);
-    writeBigEndian32(&png[29], crc32Of(&png[12], 17));
-    return png;
-}
-
-// The JPEG with its frame header claiming another size.
-std::vector<uint8_t> withJpegSize(std::vector<uint8_t> jpeg, uint16_t width, uint16_t height)
-{
-    for (size_t i = 0; i + 9 < jpeg.size(); ++i) {
-        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
-            jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
-            jpeg[i + 6] = static_cast<uint8_t>(height);
-            jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
-            jpeg[i + 8] = static_cast<uint8_t>(width);
-            return jpeg;
-        }
-    }
-    ADD_FAILURE() << "no frame header";
-    return jpeg;
 }
 
 int32_t decodePng(const std::vector<uint8_t>& bytes, GfxImagePixels* out)

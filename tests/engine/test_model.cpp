@@ -1,6 +1,7 @@
 // The stroke and layer model: layer operations, records and lazy state records,
 // the heap layout of points, elements of every kind, cells in the vertex buffer,
 // gestures and the view.
+#include "SketchFixture.h"
 #include "EngineTestSupport.h"
 #include "GlTestContext.h"
 
@@ -11,28 +12,13 @@
 
 namespace {
 
-class ModelTest : public ::testing::Test {
+class ModelTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(glTestContextMakeCurrent());
-        system = gfxCreateSystem();
-        sketch = gfxCreateSketch(system, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        gfxSetViewport(sketch, 0, 0, 200, 100);
-        gfxAddLayer(sketch, nullptr);
-        ASSERT_EQ(gfxGetLastError(system), GFX_OK);
-    }
-    void TearDown() override { gfxDestroySystem(system); }
-
+    ModelTest() : SketchFixture(Options{.width = 200, .height = 100}) {}
     GfxLayer* current() { return gfxCurrentLayer(sketch); }
     int32_t currentPosition() { return sketch->attributes.currentLayer; }
-    int32_t error() { return gfxGetLastError(system); }
     void setAttributes(const GfxSketchAttributes& in) { gfxSetSketchAttributes(sketch, &in); }
     GfxHistoryEntry newestEntry() { return *gfxHistoryAt(sketch, sketch->history.cursor - 1); }
-
-    GfxSystem* system = nullptr;
-    GfxSketch* sketch = nullptr;
 };
 
 // ----------------------------------------------------------------------------------

@@ -1,54 +1,25 @@
 // The paper object: which paper images are decoded, into colour or luma, and what
 // is kept when decoding is not asked for or fails.
+#include "TestImages.h"
+#include "SketchFixture.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <jpeglib.h>
 
 namespace {
 
 // A flat-coloured RGB JPEG.
 std::vector<uint8_t> flatJpeg(int width, int height, uint8_t r, uint8_t g, uint8_t b)
 {
-    std::vector<uint8_t> pixels;
-    for (int i = 0; i < width * height; ++i) pixels.insert(pixels.end(), {r, g, b});
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = width;
-    info.image_height = height;
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 100, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = pixels.data() + static_cast<size_t>(info.next_scanline) * width * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return out;
+    return test_images::encodeRgbJpeg(width, height, test_images::solid(width, height, {r, g, b}));
 }
 
-class PaperTest : public ::testing::Test {
+class PaperTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        system = gfxCreateSystem();
-        sketch = gfxCreateSketch(system, nullptr);
-    }
-    void TearDown() override { gfxDestroySystem(system); }
-
+    PaperTest() : SketchFixture(Options{.width = 0, .height = 0, .firstLayer = false}) {}
     void setPaper(int32_t mode, const std::vector<uint8_t>& bytes, int32_t flags)
     {
         GfxSketchAttributes in;
@@ -58,9 +29,6 @@ protected:
         in.paperImage.data = bytes.data();
         gfxSetSketchAttributes(sketch, &in);
     }
-
-    GfxSystem* system = nullptr;
-    GfxSketch* sketch = nullptr;
 };
 
 TEST_F(PaperTest, ModeOneDecodesColourAndModeTwoLuma)

@@ -1,5 +1,6 @@
 // gfxRenderSketch's first-use GL checks, the paper clear and the default state it
 // leaves behind, and gfxSetViewport.
+#include "SketchFixture.h"
 #include "EngineTestSupport.h"
 #include "GlTestContext.h"
 
@@ -8,21 +9,9 @@
 
 namespace {
 
-class RenderSetupTest : public ::testing::Test {
+class RenderSetupTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(glTestContextMakeCurrent());
-        system = gfxCreateSystem();
-        sketch = gfxCreateSketch(system, nullptr);
-        ASSERT_NE(sketch, nullptr);
-        gfxAddLayer(sketch, nullptr);
-        gfxSetViewport(sketch, 0, 0, 64, 48);
-    }
-    void TearDown() override { gfxDestroySystem(system); }
-
-    GfxSystem* system = nullptr;
-    GfxSketch* sketch = nullptr;
+    RenderSetupTest() : SketchFixture(Options{.width = 64, .height = 48}) {}
 };
 
 // Turns one GLEW extension flag off for a scope, as on a GL that lacks it.

@@ -2,6 +2,7 @@
 // history included; what is undone, cleared or deleted stays behind; images of
 // every encoding, the paper, merged and pasted layers; precision of both versions;
 // cut and damaged blobs.
+#include "TestImages.h"
 #include "EngineTestSupport.h"
 #include "GfxBlobFormat.h"
 #include "GfxImageTexture.h"
@@ -41,34 +42,15 @@ void* poisonedRealloc(void* pointer, int32_t size, int32_t) { return std::reallo
 // ----------------------------------------------------------------------------------
 std::vector<uint8_t> makeJpeg(int width, int height, uint8_t shade)
 {
-    jpeg_compress_struct compress{};
-    jpeg_error_mgr errors{};
-    compress.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&compress);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&compress, &out, &size);
-    compress.image_width = static_cast<JDIMENSION>(width);
-    compress.image_height = static_cast<JDIMENSION>(height);
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compress);
-    jpeg_start_compress(&compress, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    while (compress.next_scanline < compress.image_height) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            row[static_cast<size_t>(x) * 3] = static_cast<uint8_t>(shade + x);
-            row[static_cast<size_t>(x) * 3 + 1] = static_cast<uint8_t>(compress.next_scanline * 3);
-            row[static_cast<size_t>(x) * 3 + 2] = shade;
+            uint8_t* p = &pixels[(static_cast<size_t>(y) * width + x) * 3];
+            p[0] = static_cast<uint8_t>(shade + x);
+            p[1] = static_cast<uint8_t>(y * 3);
+            p[2] = shade;
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&compress, rows, 1);
-    }
-    jpeg_finish_compress(&compress);
-    std::vector<uint8_t> bytes(out, out + size);
-    jpeg_destroy_compress(&compress);
-    std::free(out);
-    return bytes;
+    return test_images::encodeRgbJpeg(width, height, pixels, {.quality = 75});
 }
 
 std::vector<uint8_t> makeRgba(int width, int height, uint8_t seed)
@@ -80,18 +62,7 @@ std::vector<uint8_t> makeRgba(int width, int height, uint8_t seed)
 
 std::vector<uint8_t> makePng(int width, int height, uint8_t seed)
 {
-    std::vector<uint8_t> pixels = makeRgba(width, height, seed);
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    image.width = static_cast<png_uint_32>(width);
-    image.height = static_cast<png_uint_32>(height);
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
-    std::vector<uint8_t> bytes(size);
-    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
-    bytes.resize(size);
-    return bytes;
+    return test_images::encodeRgbaPng(width, height, makeRgba(width, height, seed));
 }
 
 std::vector<uint8_t> decodePng(const uint8_t* bytes, int32_t length)

@@ -1,5 +1,6 @@
 // System and sketch handles, attribute records with their masks and side effects,
 // lastError, null handles and the statistics record.
+#include "SketchFixture.h"
 #include "EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,9 @@
 
 namespace {
 
-class SystemTest : public ::testing::Test {
+class SystemTest : public SketchFixture {
 protected:
-    void SetUp() override
-    {
-        system = gfxCreateSystem();
-        ASSERT_NE(system, nullptr);
-        sketch = gfxCreateSketch(system, nullptr);
-        ASSERT_NE(sketch, nullptr);
-    }
-    void TearDown() override { gfxDestroySystem(system); }
-
+    SystemTest() : SketchFixture(Options{.width = 0, .height = 0, .firstLayer = false}) {}
     void addLayers(int count)
     {
         for (int i = 0; i < count; ++i) gfxAddLayer(sketch, nullptr);
@@ -34,9 +27,6 @@ protected:
         gfxGetSketchAttributes(sketch, &out);
         return out;
     }
-
-    GfxSystem* system = nullptr;
-    GfxSketch* sketch = nullptr;
 };
 
 TEST_F(SystemTest, SystemAttributesReportTheHooksAndTheClipboard)
