@@ -111,19 +111,19 @@ TEST_F(MenuCommandsTest, CtrlWTwiceReturnsToOpaqueWithTheStepsGreyedAgain)
     press("Ctrl+W");
     EXPECT_TRUE(window_.windowOpacityEnabled);
     EXPECT_FLOAT_EQ(window_.windowOpacity, 0.5f);
-    EXPECT_EQ(item(10050).caption, "Deactivate Window Opacity\tCtrl+W");
-    EXPECT_TRUE(item(10051).enabled);
-    EXPECT_TRUE(item(10052).enabled);
-    ASSERT_NE(shown(10051), nullptr);
-    EXPECT_TRUE(shown(10051)->enabled);  // the window got the change too
+    EXPECT_EQ(item(MENU_TOGGLE_OPACITY).caption, "Deactivate Window Opacity\tCtrl+W");
+    EXPECT_TRUE(item(MENU_INCREASE_OPACITY).enabled);
+    EXPECT_TRUE(item(MENU_DECREASE_OPACITY).enabled);
+    ASSERT_NE(shown(MENU_INCREASE_OPACITY), nullptr);
+    EXPECT_TRUE(shown(MENU_INCREASE_OPACITY)->enabled);  // the window got the change too
 
     press("Ctrl+W");
     EXPECT_FALSE(window_.windowOpacityEnabled);
     EXPECT_FLOAT_EQ(window_.windowOpacity, 1.0f);
-    EXPECT_EQ(item(10050).caption, "Activate Window Opacity\tCtrl+W");
-    EXPECT_FALSE(item(10051).enabled);
-    EXPECT_FALSE(item(10052).enabled);
-    EXPECT_FALSE(shown(10052)->enabled);
+    EXPECT_EQ(item(MENU_TOGGLE_OPACITY).caption, "Activate Window Opacity\tCtrl+W");
+    EXPECT_FALSE(item(MENU_INCREASE_OPACITY).enabled);
+    EXPECT_FALSE(item(MENU_DECREASE_OPACITY).enabled);
+    EXPECT_FALSE(shown(MENU_DECREASE_OPACITY)->enabled);
     // The value is kept for the next time it is switched on.
     EXPECT_FLOAT_EQ(controller().windowState().opacity, 0.5f);
 }
@@ -169,8 +169,8 @@ TEST_F(MenuCommandsTest, ThePanelSwitchesOpacityOnWithItsValue)
     commands_.windowOpacity()->switchOnWith(0.7f);
     EXPECT_TRUE(window_.windowOpacityEnabled);
     EXPECT_FLOAT_EQ(window_.windowOpacity, 0.7f);
-    EXPECT_EQ(item(10050).caption, CAPTION_DEACTIVATE_OPACITY);
-    EXPECT_TRUE(item(10052).enabled);
+    EXPECT_EQ(item(MENU_TOGGLE_OPACITY).caption, CAPTION_DEACTIVATE_OPACITY);
+    EXPECT_TRUE(item(MENU_DECREASE_OPACITY).enabled);
     commands_.windowOpacity()->switchOnWith(0.2f);  // below the slider's range
     EXPECT_FLOAT_EQ(window_.windowOpacity, 0.4f);
     press("Ctrl+W");
@@ -184,20 +184,20 @@ TEST_F(MenuCommandsTest, TabTogglesTheInterfaceAndItsCaption)
     int redraws = window_.redisplayRequests;
     press("Tab");
     EXPECT_FALSE(commands_.panels().interfaceShown());
-    EXPECT_EQ(item(10053).caption, "Show Interface\tTab");
+    EXPECT_EQ(item(MENU_TOGGLE_INTERFACE).caption, "Show Interface\tTab");
     EXPECT_GT(window_.redisplayRequests, redraws);
     press("Tab");
     EXPECT_TRUE(commands_.panels().interfaceShown());
-    EXPECT_EQ(item(10053).caption, "Hide Interface\tTab");
-    EXPECT_EQ(shown(10053)->caption, "Hide Interface\tTab");
+    EXPECT_EQ(item(MENU_TOGGLE_INTERFACE).caption, "Hide Interface\tTab");
+    EXPECT_EQ(shown(MENU_TOGGLE_INTERFACE)->caption, "Hide Interface\tTab");
 }
 
 TEST_F(MenuCommandsTest, EveryPanelItemIsCheckedWhilePanelIsShown)
 {
     const std::pair<int32_t, InterfacePanel> items[] = {
-        {10057, InterfacePanel::Colour},      {10059, InterfacePanel::Brush},
-        {10060, InterfacePanel::Toolbar},     {10065, InterfacePanel::OpacityTool},
-        {10063, InterfacePanel::UndoRedoTool},
+        {MENU_COLOUR_PANEL, InterfacePanel::Colour},      {MENU_BRUSH_PANEL, InterfacePanel::Brush},
+        {MENU_TOOLBAR, InterfacePanel::Toolbar},     {MENU_OPACITY_TOOL, InterfacePanel::OpacityTool},
+        {MENU_UNDO_REDO_TOOL, InterfacePanel::UndoRedoTool},
     };
     for (const auto& [id, panel] : items) {
         SCOPED_TRACE(id);
@@ -210,44 +210,44 @@ TEST_F(MenuCommandsTest, EveryPanelItemIsCheckedWhilePanelIsShown)
         EXPECT_TRUE(item(id).checked);
     }
     // The shape tool and layers panel have identifiers but no item in this bar.
-    commands_.dispatch(10064);
+    commands_.dispatch(MENU_LAYERS_PANEL);
     EXPECT_FALSE(commands_.panels().panelShown(InterfacePanel::Layers));
-    commands_.dispatch(10061);
+    commands_.dispatch(MENU_SHAPE_TOOL);
     EXPECT_FALSE(commands_.panels().panelShown(InterfacePanel::ShapeTool));
 }
 
 TEST_F(MenuCommandsTest, HidingTheToolbarGreysItsWindowOpacityAndUndoRedoItems)
 {
-    commands_.dispatch(10060);
-    EXPECT_FALSE(item(10060).checked);
-    EXPECT_FALSE(item(10065).enabled);
-    EXPECT_FALSE(item(10063).enabled);
-    EXPECT_TRUE(item(10057).enabled);  // other panels are not the toolbar's
-    EXPECT_FALSE(shown(10065)->enabled);
-    commands_.dispatch(10060);
-    EXPECT_TRUE(item(10065).enabled);
-    EXPECT_TRUE(item(10063).enabled);
+    commands_.dispatch(MENU_TOOLBAR);
+    EXPECT_FALSE(item(MENU_TOOLBAR).checked);
+    EXPECT_FALSE(item(MENU_OPACITY_TOOL).enabled);
+    EXPECT_FALSE(item(MENU_UNDO_REDO_TOOL).enabled);
+    EXPECT_TRUE(item(MENU_COLOUR_PANEL).enabled);  // other panels are not the toolbar's
+    EXPECT_FALSE(shown(MENU_OPACITY_TOOL)->enabled);
+    commands_.dispatch(MENU_TOOLBAR);
+    EXPECT_TRUE(item(MENU_OPACITY_TOOL).enabled);
+    EXPECT_TRUE(item(MENU_UNDO_REDO_TOOL).enabled);
 }
 
 TEST_F(MenuCommandsTest, ResetLayoutBringsThePanelsBackAndRechecksThem)
 {
-    commands_.dispatch(10057);
-    commands_.dispatch(10060);
-    commands_.dispatch(10056);
-    EXPECT_TRUE(item(10057).checked);
-    EXPECT_TRUE(item(10060).checked);
-    EXPECT_TRUE(item(10065).enabled);
+    commands_.dispatch(MENU_COLOUR_PANEL);
+    commands_.dispatch(MENU_TOOLBAR);
+    commands_.dispatch(MENU_RESET_LAYOUT);
+    EXPECT_TRUE(item(MENU_COLOUR_PANEL).checked);
+    EXPECT_TRUE(item(MENU_TOOLBAR).checked);
+    EXPECT_TRUE(item(MENU_OPACITY_TOOL).enabled);
     EXPECT_TRUE(commands_.panels().laidOut());
 }
 
 TEST_F(MenuCommandsTest, RestoreLayoutAlsoShowsAHiddenInterface)
 {
     press("Tab");
-    commands_.dispatch(10036);
+    commands_.dispatch(MENU_RESTORE_LAYOUT);
     EXPECT_TRUE(commands_.panels().interfaceShown());
-    EXPECT_EQ(item(10053).caption, CAPTION_HIDE_INTERFACE);
+    EXPECT_EQ(item(MENU_TOGGLE_INTERFACE).caption, CAPTION_HIDE_INTERFACE);
     press("Tab");
-    commands_.dispatch(10056);  // Reset Layout leaves the interface as it is
+    commands_.dispatch(MENU_RESET_LAYOUT);  // Reset Layout leaves the interface as it is
     EXPECT_FALSE(commands_.panels().interfaceShown());
 }
 
@@ -276,7 +276,7 @@ TEST_F(MenuCommandsTest, RestoreDefaultsCallsEveryListenerTwiceInRegistrationOrd
                             (phase == DefaultsPhase::Restore ? " restore" : " after"));
         });
     }
-    const std::pair<int32_t, int32_t> commands[] = {{10034, 0}, {10035, 2}, {10036, 3}, {10037, 4}, {10056, 3}};
+    const std::pair<int32_t, int32_t> commands[] = {{MENU_RESTORE_PENS, 0}, {MENU_RESTORE_PAPER, 2}, {MENU_RESTORE_LAYOUT, 3}, {MENU_RESTORE_ALL, 4}, {MENU_RESET_LAYOUT, 3}};
     for (const auto& [id, kind] : commands) {
         SCOPED_TRACE(id);
         calls.clear();
@@ -304,10 +304,10 @@ TEST_F(MenuCommandsTest, RestoreAllResetsTheControllersSettings)
     gfxSetSketchAttributes(controller().canvas(), &changed);
     controller().windowState().showCursor = false;
     controller().windowState().cursorMode = 15;
-    commands_.dispatch(10060);  // toolbar hidden
+    commands_.dispatch(MENU_TOOLBAR);  // toolbar hidden
     controller().markClean();
 
-    commands_.dispatch(10037);
+    commands_.dispatch(MENU_RESTORE_ALL);
 
     GfxSketchAttributes now;
     now.flags = GFX_SKETCH_PEN_WIDTH | GFX_SKETCH_PEN_OPACITY | GFX_SKETCH_ERASE_MODE | GFX_SKETCH_PAPER_COLOUR |
@@ -329,15 +329,15 @@ TEST_F(MenuCommandsTest, RestoreAllResetsTheControllersSettings)
     EXPECT_EQ(controller().windowState().cursorMode, 1);
     EXPECT_EQ(window_.cursor, CursorKind::Arrow);
     EXPECT_TRUE(commands_.panels().panelShown(InterfacePanel::Toolbar));
-    EXPECT_TRUE(item(10060).checked);
+    EXPECT_TRUE(item(MENU_TOOLBAR).checked);
     EXPECT_FALSE(controller().isClean());
 }
 
 TEST_F(MenuCommandsTest, RestoringPensOrPaperLeavesTheControllersSettings)
 {
     controller().windowState().cursorMode = 15;
-    commands_.dispatch(10060);
-    for (int32_t id : {10034, 10035}) commands_.dispatch(id);
+    commands_.dispatch(MENU_TOOLBAR);
+    for (int32_t id : {MENU_RESTORE_PENS, MENU_RESTORE_PAPER}) commands_.dispatch(id);
     EXPECT_EQ(controller().windowState().cursorMode, 15);
     EXPECT_FALSE(commands_.panels().panelShown(InterfacePanel::Toolbar));
     EXPECT_TRUE(controller().isClean());
@@ -347,7 +347,7 @@ TEST_F(MenuCommandsTest, RestoringPensOrPaperLeavesTheControllersSettings)
 
 TEST_F(MenuCommandsTest, AnIdentifierWithoutAnActionDoesNothing)
 {
-    commands_.dispatch(10022);  // something on the canvas history to compare
+    commands_.dispatch(MENU_CLEAR_CANVAS);  // something on the canvas history to compare
     const MenuBar bar = window_.menuBar;
     const int updates = window_.menuBarUpdates;
     const bool clean = controller().isClean();
@@ -422,7 +422,7 @@ TEST_F(MenuCommandsTest, DispatchClosesAnOpenOverlayFirstAndStillRunsTheCommand)
         if (phase == DefaultsPhase::Restore) overlayOpenWhenRestoring = interface.overlayOpen[1];
     });
     window_.cursorHistory.clear();
-    commands_.dispatch(10034);
+    commands_.dispatch(MENU_RESTORE_PENS);
     EXPECT_FALSE(interface.overlayOpen[1]);
     EXPECT_TRUE(interface.dismissOverlay[1]);
     EXPECT_FALSE(overlayOpenWhenRestoring);       // closed before the command ran
@@ -434,7 +434,7 @@ TEST_F(MenuCommandsTest, TheEditMenusFlipsMirrorTheViewAboutTheWindowCentre)
     struct Case {
         int32_t id;
         float xScale, yScale;
-    } cases[] = {{10026, -1, 1}, {10027, 1, -1}};
+    } cases[] = {{MENU_FLIP_CANVAS_HORIZONTALLY, -1, 1}, {MENU_FLIP_CANVAS_VERTICALLY, 1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         controller().markClean();
@@ -457,7 +457,7 @@ TEST_F(MenuCommandsTest, TheEditMenusFlipsMirrorTheViewAboutTheWindowCentre)
 
 TEST_F(MenuCommandsTest, TheEmptyRecentEntriesOpenNothing)
 {
-    for (int32_t id = 10012; id <= 10016; ++id) commands_.dispatch(id);
+    for (int32_t id = MENU_OPEN_RECENT_1; id <= MENU_OPEN_RECENT_1 + 4; ++id) commands_.dispatch(id);
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_TRUE(window_.fileDialogs.empty());
     EXPECT_TRUE(controller().isClean());
@@ -475,14 +475,14 @@ TEST_F(MenuCommandsTest, NewDocumentTitlesTheWindowUntitled)
 TEST_F(MenuCommandsTest, HelpItemsOpenTheirPagesInTheBrowser)
 {
     commands_.setUserGuideAddress("https://example.test/guide.pdf");
-    for (int32_t id : {10070, 10071, 10075}) commands_.dispatch(id);
+    for (int32_t id : {MENU_HELP, MENU_SUPPORT, MENU_SAMPLES}) commands_.dispatch(id);
     EXPECT_EQ(window_.webAddresses,
               (std::vector<std::string>{"https://example.test/guide.pdf", SUPPORT_ADDRESS, SAMPLES_ADDRESS}));
 }
 
 TEST_F(MenuCommandsTest, TheShortcutSheetAndAboutBoxAreImageDialogsFollowedByAFrame)
 {
-    for (int32_t id : {10069, 10039, 10068}) commands_.dispatch(id);
+    for (int32_t id : {MENU_SHORTCUT_KEYS, MENU_SHORTCUT_LIST, MENU_ABOUT}) commands_.dispatch(id);
     ASSERT_EQ(window_.imageDialogs.size(), 3u);
     EXPECT_EQ(window_.imageDialogs[0].title, "Shortcut Keys");
     EXPECT_EQ(window_.imageDialogs[0].picture, "hotkeys/win/free");
@@ -496,7 +496,7 @@ TEST_F(MenuCommandsTest, TheShortcutSheetAndAboutBoxAreImageDialogsFollowedByAFr
 TEST_F(MenuCommandsTest, CanvasInfoCountsTheStrokes)
 {
     commands_.developerShortcut(6);  // 200 lines
-    commands_.dispatch(10038);
+    commands_.dispatch(MENU_CANVAS_INFO);
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].caption, "Canvas Info");
     EXPECT_FALSE(window_.messages[0].yesNo);
@@ -512,7 +512,7 @@ TEST_F(MenuCommandsTest, ClearCanvasEmptiesEveryLayerInOneUndoableStep)
     commands_.developerShortcut(7);
     ASSERT_EQ(strokeCount(controller().canvas()), GEOMETRY_TEST_3_SHAPES);
     controller().markClean();
-    commands_.dispatch(10022);
+    commands_.dispatch(MENU_CLEAR_CANVAS);
     EXPECT_EQ(strokeCount(controller().canvas()), 0);
     EXPECT_FALSE(controller().isClean());
     gfxUndo(controller().canvas());
@@ -572,7 +572,8 @@ TEST_F(MenuCommandsTest, DeveloperInformationReportsTheBuildAndTheCanvas)
 TEST_F(MenuCommandsTest, OnlyF4ToF8AreTheMenusDeveloperShortcuts)
 {
     // F1 to F3 are the undo flow's (the controller's special keys).
-    for (int32_t key : {0, 1, 2, 3, 9, 10, 100, 10053}) EXPECT_FALSE(commands_.developerShortcut(key)) << key;
+    for (int32_t key : {0, 1, 2, 3, 9, 10, 100, static_cast<int32_t>(MENU_TOGGLE_INTERFACE)})
+        EXPECT_FALSE(commands_.developerShortcut(key)) << key;
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_EQ(strokeCount(controller().canvas()), 0);
 }
@@ -581,7 +582,7 @@ TEST_F(MenuCommandsTest, OnlyF4ToF8AreTheMenusDeveloperShortcuts)
 
 TEST_F(MenuCommandsTest, RightClickPopUpHoldsTheFourMenusAndDeliversTheChoice)
 {
-    window_.popupChoices = {10053};
+    window_.popupChoices = {MENU_TOGGLE_INTERFACE};
     commands_.showContextMenu(120, 340);
     ASSERT_EQ(window_.popupMenus.size(), 1u);
     const auto& popup = window_.popupMenus[0];
@@ -621,7 +622,7 @@ TEST_F(ShellMenus, StartUpShowsTheBarWithItsCheckMarksAndRegistersTheCommands)
 {
     ASSERT_EQ(window_.menuBar.size(), 4u);
     EXPECT_EQ(window_.menuBar[1].caption, "&Edit");
-    const MenuItem* colour = theController()->windowState().menuBar.find(10057);
+    const MenuItem* colour = theController()->windowState().menuBar.find(MENU_COLOUR_PANEL);
     ASSERT_NE(colour, nullptr);
     EXPECT_TRUE(colour->checked);
     EXPECT_EQ(menuCommands(), &shell_.menuCommands());
@@ -632,8 +633,8 @@ TEST_F(ShellMenus, StartUpShowsTheBarWithItsCheckMarksAndRegistersTheCommands)
 
 TEST_F(ShellMenus, SpecialKeysCarryMenuCommandsAndShiftedFunctionKeys)
 {
-    window_.events.special(10053, 0, 0);
-    EXPECT_EQ(theController()->windowState().menuBar.find(10053)->caption, CAPTION_SHOW_INTERFACE);
+    window_.events.special(MENU_TOGGLE_INTERFACE, 0, 0);
+    EXPECT_EQ(theController()->windowState().menuBar.find(MENU_TOGGLE_INTERFACE)->caption, CAPTION_SHOW_INTERFACE);
     window_.events.special(5, 10, 10);  // F5 without Shift: not a developer shortcut
     EXPECT_EQ(strokeCount(theController()->canvas()), 0);
     window_.modifiers = WINDOW_MODIFIER_SHIFT;

@@ -1,4 +1,5 @@
 // Canonical combination names, Ctrl normalisation, and keys as freeglut delivers them.
+#include "Menus/MenuModel.h"
 #include "Commands/KeyCombos.h"
 
 #include <GL/freeglut.h>
@@ -132,7 +133,7 @@ TEST(KeyCombos, FreeglutKeysTranslateToCombinations)
         {"Shift_L", special(WINDOW_KEY_SHIFT, 0), nullptr},
         {"Control_L", special(WINDOW_KEY_CTRL, 0), nullptr},
         {"Alt_L", special(WINDOW_KEY_ALT, 0), nullptr},
-        {"menu New", special(10001, 0), nullptr},
+        {"menu New", special(MENU_NEW_DOCUMENT, 0), nullptr},
         {"out of range", character(300, 0), nullptr},
     };
     for (const DeliveryCase& c : cases) {

@@ -1,5 +1,6 @@
 // Layer operations on a real controller and engine: limits, refusals, names, moves,
 // merges, flips, opacity, the commands, and undo through the engine.
+#include "Menus/MenuModel.h"
 #include "CanvasProbe.h"
 #include "Commands/CommandRegistry.h"
 #include "ControllerFixture.h"
@@ -406,12 +407,12 @@ TEST_F(LayerOperationsTest, MenuCommandsAndIdentifiersRunTheOperations)
     registry.runLine("menuMoveLayerDown");
     EXPECT_EQ(layerNames(*controller), (std::vector<std::string>{"Layer 2", "Layer 1"}));
 
-    EXPECT_TRUE(controller->layers().runMenuItem(10040));
+    EXPECT_TRUE(controller->layers().runMenuItem(MENU_NEW_LAYER));
     EXPECT_EQ(layerNames(*controller).size(), 3u);
-    EXPECT_TRUE(controller->layers().runMenuItem(10041));
+    EXPECT_TRUE(controller->layers().runMenuItem(MENU_DELETE_LAYER));
     EXPECT_EQ(layerNames(*controller).size(), 2u);
     EXPECT_FALSE(controller->layers().runMenuItem(10047));
-    EXPECT_FALSE(controller->layers().runMenuItem(10039));
+    EXPECT_FALSE(controller->layers().runMenuItem(MENU_SHORTCUT_LIST));
 
     // Without a controller the commands do nothing.
     setTheController(nullptr);

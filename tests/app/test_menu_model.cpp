@@ -41,21 +41,21 @@ TEST(MenuModel, TheFourMenusHoldTheirItemsInOrder)
     ASSERT_EQ(model.bar().size(), 4u);
     const std::vector<std::pair<std::string, std::vector<Expected>>> expected = {
         {"&File",
-         {{10001, "&New\tCtrl+N"}, {10002, "&Open...\tCtrl+O"}, {0, "Open Recent..."}, SEP, {10004, "Save\tCtrl+S"},
-          {10005, "Save As...\tShift+Ctrl+S"}, SEP, {10008, "Import Image...\tCtrl+I"}, SEP,
-          {10017, "Export Image...\tCtrl+E"}, SEP, {10011, "E&xit Vellumin\tCtrl+Q"}}},
+         {{MENU_NEW_DOCUMENT, "&New\tCtrl+N"}, {MENU_OPEN_DOCUMENT, "&Open...\tCtrl+O"}, {0, "Open Recent..."}, SEP, {MENU_SAVE_DOCUMENT, "Save\tCtrl+S"},
+          {MENU_SAVE_DOCUMENT_AS, "Save As...\tShift+Ctrl+S"}, SEP, {MENU_IMPORT_IMAGE, "Import Image...\tCtrl+I"}, SEP,
+          {MENU_EXPORT, "Export Image...\tCtrl+E"}, SEP, {MENU_EXIT, "E&xit Vellumin\tCtrl+Q"}}},
         {"&Edit",
-         {{10020, "Undo\tCtrl+Z"}, {10021, "Redo\tShift+Ctrl+Z"}, SEP, {10022, "Clear Canvas"},
-          {10023, "Reset Canvas View"}, {10024, "View All Strokes"}, SEP, {10026, "Flip Canvas Horizontally\tCtrl+F"},
-          {10027, "Flip Canvas Vertically\tCtrl+U"}, SEP, {10033, "Preferences...\tCtrl+K"}, {0, "Restore Defaults"}}},
+         {{MENU_UNDO, "Undo\tCtrl+Z"}, {MENU_REDO, "Redo\tShift+Ctrl+Z"}, SEP, {MENU_CLEAR_CANVAS, "Clear Canvas"},
+          {MENU_RESET_CANVAS_VIEW, "Reset Canvas View"}, {MENU_VIEW_ALL_STROKES, "View All Strokes"}, SEP, {MENU_FLIP_CANVAS_HORIZONTALLY, "Flip Canvas Horizontally\tCtrl+F"},
+          {MENU_FLIP_CANVAS_VERTICALLY, "Flip Canvas Vertically\tCtrl+U"}, SEP, {MENU_PREFERENCES, "Preferences...\tCtrl+K"}, {0, "Restore Defaults"}}},
         {"&Window",
-         {{10050, "Activate Window Opacity\tCtrl+W"}, {10051, "Increase Window Opacity\t>"},
-          {10052, "Decrease Window Opacity\t<"}, SEP, {10053, "Hide Interface\tTab"}, SEP, {10056, "Reset Layout"}, SEP,
-          {10057, "Color Panel"}, {10059, "Brush Panel"}, {10060, "Toolbar"}, SEP, {10065, "Window Opacity"},
-          {10063, "Undo/Redo"}}},
+         {{MENU_TOGGLE_OPACITY, "Activate Window Opacity\tCtrl+W"}, {MENU_INCREASE_OPACITY, "Increase Window Opacity\t>"},
+          {MENU_DECREASE_OPACITY, "Decrease Window Opacity\t<"}, SEP, {MENU_TOGGLE_INTERFACE, "Hide Interface\tTab"}, SEP, {MENU_RESET_LAYOUT, "Reset Layout"}, SEP,
+          {MENU_COLOUR_PANEL, "Color Panel"}, {MENU_BRUSH_PANEL, "Brush Panel"}, {MENU_TOOLBAR, "Toolbar"}, SEP, {MENU_OPACITY_TOOL, "Window Opacity"},
+          {MENU_UNDO_REDO_TOOL, "Undo/Redo"}}},
         {"&Help",
-         {{10070, "Vellumin Help..."}, {10071, "Vellumin Support Center..."}, SEP, {10069, "Shortcut Keys..."}, SEP,
-          {10075, "Sample Files..."}, SEP, {10068, "About Vellumin..."}}},
+         {{MENU_HELP, "Vellumin Help..."}, {MENU_SUPPORT, "Vellumin Support Center..."}, SEP, {MENU_SHORTCUT_KEYS, "Shortcut Keys..."}, SEP,
+          {MENU_SAMPLES, "Sample Files..."}, SEP, {MENU_ABOUT, "About Vellumin..."}}},
     };
     for (size_t m = 0; m < expected.size(); ++m) {
         SCOPED_TRACE(expected[m].first);
@@ -71,10 +71,10 @@ TEST(MenuModel, SubmenusHoldTheRecentFilesAndRestoreAll)
     ASSERT_TRUE(recent.isSubmenu());
     std::vector<int32_t> ids;
     for (const MenuItem& item : recent.submenu) ids.push_back(item.id);
-    EXPECT_EQ(ids, (std::vector<int32_t>{10012, 10013, 10014, 10015, 10016}));
+    EXPECT_EQ(ids, (std::vector<int32_t>{MENU_OPEN_RECENT_1, MENU_OPEN_RECENT_1 + 1, MENU_OPEN_RECENT_1 + 2, MENU_OPEN_RECENT_1 + 3, MENU_OPEN_RECENT_1 + 4}));
     const MenuItem& restore = model.bar()[1].submenu.back();
     ASSERT_EQ(restore.submenu.size(), 1u);
-    EXPECT_EQ(restore.submenu[0].id, 10037);
+    EXPECT_EQ(restore.submenu[0].id, MENU_RESTORE_ALL);
     EXPECT_EQ(restore.submenu[0].caption, "Restore All");
 }
 
@@ -95,22 +95,22 @@ TEST(MenuModel, ANewBarGreysOnlyTheOpacityStepsAndTheEmptyRecentEntries)
         }
     };
     walk(model.bar());
-    EXPECT_EQ(greyed, (std::vector<int32_t>{10012, 10013, 10014, 10015, 10016, 10051, 10052}));
+    EXPECT_EQ(greyed, (std::vector<int32_t>{MENU_OPEN_RECENT_1, MENU_OPEN_RECENT_1 + 1, MENU_OPEN_RECENT_1 + 2, MENU_OPEN_RECENT_1 + 3, MENU_OPEN_RECENT_1 + 4, MENU_INCREASE_OPACITY, MENU_DECREASE_OPACITY}));
     EXPECT_TRUE(checked.empty());
 }
 
 TEST(MenuModel, RecentFilesCaptionTheirItemsAndOnlyRealFilesCanBeChosen)
 {
     MenuModel model = builtModel();
-    EXPECT_EQ(model.find(10012)->caption, "No recent files");
+    EXPECT_EQ(model.find(MENU_OPEN_RECENT_1)->caption, "No recent files");
     model.setRecentFiles({"/home/ann/tree.art", "/home/ann/R&D.art", "", "", ""}, 2);
-    EXPECT_EQ(model.find(10012)->caption, "/home/ann/tree.art");
-    EXPECT_TRUE(model.find(10012)->enabled);
+    EXPECT_EQ(model.find(MENU_OPEN_RECENT_1)->caption, "/home/ann/tree.art");
+    EXPECT_TRUE(model.find(MENU_OPEN_RECENT_1)->enabled);
     // An ampersand in a path is shown, not taken for a mnemonic.
-    EXPECT_EQ(model.find(10013)->caption, "/home/ann/R&&D.art");
-    EXPECT_EQ(menuLabel(model.find(10013)->caption), "/home/ann/R&D.art");
-    EXPECT_TRUE(model.find(10013)->enabled);
-    EXPECT_FALSE(model.find(10014)->enabled);
+    EXPECT_EQ(model.find(MENU_OPEN_RECENT_1 + 1)->caption, "/home/ann/R&&D.art");
+    EXPECT_EQ(menuLabel(model.find(MENU_OPEN_RECENT_1 + 1)->caption), "/home/ann/R&D.art");
+    EXPECT_TRUE(model.find(MENU_OPEN_RECENT_1 + 1)->enabled);
+    EXPECT_FALSE(model.find(MENU_OPEN_RECENT_1 + 2)->enabled);
 }
 
 TEST(MenuModel, ChangesNotifyOnceAndMissingIdentifiersChangeNothing)
@@ -120,25 +120,25 @@ TEST(MenuModel, ChangesNotifyOnceAndMissingIdentifiersChangeNothing)
     model.onChanged = [&] { ++notifications; };
     const MenuBar before = model.bar();
 
-    model.setCaption(10054, "Switch Interface Layout");  // not in the bar
-    model.setEnabled(10061, false);                      // not in the bar
+    model.setCaption(MENU_TOOLBAR_LEFT, "Switch Interface Layout");  // not in the bar
+    model.setEnabled(MENU_SHAPE_TOOL, false);                      // not in the bar
     model.setChecked(10003, true);                       // no such identifier
-    model.replaceItem(10055, 10054, "x");
+    model.replaceItem(MENU_TOOLBAR_RIGHT, MENU_TOOLBAR_LEFT, "x");
     model.setEnabled(MENU_SEPARATOR, false);             // separators are not items
     EXPECT_EQ(notifications, 0);
     EXPECT_EQ(model.find(MENU_SEPARATOR), nullptr);
 
-    model.setChecked(10057, true);
-    model.setChecked(10057, true);  // already so
+    model.setChecked(MENU_COLOUR_PANEL, true);
+    model.setChecked(MENU_COLOUR_PANEL, true);  // already so
     EXPECT_EQ(notifications, 1);
-    EXPECT_TRUE(model.find(10057)->checked);
+    EXPECT_TRUE(model.find(MENU_COLOUR_PANEL)->checked);
 
-    model.setCaption(10053, CAPTION_SHOW_INTERFACE);
-    model.setEnabled(10051, true);
+    model.setCaption(MENU_TOGGLE_INTERFACE, CAPTION_SHOW_INTERFACE);
+    model.setEnabled(MENU_INCREASE_OPACITY, true);
     EXPECT_EQ(notifications, 3);
 
-    model.replaceItem(10056, 10099, "Renamed");
-    EXPECT_EQ(model.find(10056), nullptr);
+    model.replaceItem(MENU_RESET_LAYOUT, 10099, "Renamed");
+    EXPECT_EQ(model.find(MENU_RESET_LAYOUT), nullptr);
     EXPECT_EQ(model.find(10099)->caption, "Renamed");
     EXPECT_EQ(notifications, 4);
     EXPECT_EQ(before.size(), model.bar().size());

@@ -1,5 +1,6 @@
 // The menu strip's logic: caption text, mnemonics, where the titles sit, which title
 // a point or a letter names, and the Left/Right neighbours.
+#include "Menus/MenuModel.h"
 #include "MenuStrip.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ MenuBar fourMenus()
     for (const char* title : {"&File", "&Edit", "&Window", "&Help"}) {
         MenuItem menu;
         menu.caption = title;
-        menu.submenu.push_back(MenuItem{10001, "x"});
+        menu.submenu.push_back(MenuItem{MENU_NEW_DOCUMENT, "x"});
         bar.push_back(menu);
     }
     return bar;
@@ -98,7 +99,7 @@ TEST(MenuStripLayout, MnemonicsChooseMenusInAnyCase)
     MenuBar bar = fourMenus();
     MenuItem plain;
     plain.caption = "Plain";
-    plain.submenu.push_back(MenuItem{10001, "x"});
+    plain.submenu.push_back(MenuItem{MENU_NEW_DOCUMENT, "x"});
     bar.push_back(plain);
     const MenuStripLayout layout = layOut(bar);
     EXPECT_EQ(layout.menuForMnemonic('f'), 0);

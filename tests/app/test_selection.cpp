@@ -1,6 +1,7 @@
 // Selection: the handle geometry, the marquee's operations on a real engine, the
 // floating selection and open shapes with their handles, saving the selection, the
 // commands and the overlay.
+#include "Menus/MenuModel.h"
 #include "Document/ArtFile.h"
 #include "CanvasProbe.h"
 #include "Menus/MenuCommands.h"
@@ -617,7 +618,7 @@ TEST_F(Selection, SavingWithPinsShowsTheNoticeAndStillSavesTheRegionOnly)
     selectWithMarquee(90, 90, 60, 20);
     const std::string path = root_ + "/part.art";
     window_.fileAnswers.push_back(path);
-    c().selection().runMenuItem(10006);
+    c().selection().runMenuItem(MENU_SAVE_SELECTION);
 
     ASSERT_EQ(window_.messages.size(), 1u);
     EXPECT_EQ(window_.messages[0].text, SAVE_SELECTION_PINS_NOTICE);
@@ -696,14 +697,14 @@ TEST_F(Selection, CommandsAndMenuItemsReachTheOperations)
     EXPECT_EQ(layers(), 2);
     c().tools().setTool(TOOL_MARQUEE, false);
     dragLine(380, 290, 420, 310);
-    EXPECT_TRUE(c().selection().runMenuItem(10032));  // transform
+    EXPECT_TRUE(c().selection().runMenuItem(MENU_TRANSFORM_SELECTION));  // transform
     EXPECT_EQ(c().tools().tool(), TOOL_TRANSFORM_SELECTION);
-    EXPECT_TRUE(c().selection().runMenuItem(10028));  // deselect
+    EXPECT_TRUE(c().selection().runMenuItem(MENU_DESELECT));  // deselect
     EXPECT_EQ(c().tools().tool(), TOOL_MARQUEE);
     dragLine(380, 290, 420, 310);
     command("menuCutSelection");
     EXPECT_FALSE(c().tools().state().marquee.shown);
-    EXPECT_FALSE(c().selection().runMenuItem(10040)) << "a layer item is not ours";
+    EXPECT_FALSE(c().selection().runMenuItem(MENU_NEW_LAYER)) << "a layer item is not ours";
     for (const char* name : {"menuImportImage", "menuDeselectSelection", "menuCutSelection", "menuCopySelection",
                              "menuPasteSelection", "menuTransformSelection"})
         EXPECT_NE(commandRegistry().findCommand(name), nullptr) << name;
@@ -716,17 +717,17 @@ TEST_F(Selection, TheMenuDispatchRunsTheSelectionItems)
     menus.setController(&c());
     stroke(100, 100);
     selectWithMarquee(90, 90, 60, 20);
-    menus.dispatch(10030);  // copy
+    menus.dispatch(MENU_COPY_SELECTION);  // copy
     EXPECT_TRUE(clipboardValid());
     const std::string path = root_ + "/from-menu.art";
     window_.fileAnswers.push_back(path);
-    menus.dispatch(10006);  // save selection
+    menus.dispatch(MENU_SAVE_SELECTION);  // save selection
     EXPECT_TRUE(fileExists(path));
     EXPECT_EQ(c().files().recentFiles()[0], path);
-    menus.dispatch(10031);  // paste
+    menus.dispatch(MENU_PASTE_SELECTION);  // paste
     EXPECT_EQ(layers(), 2);
     window_.fileAnswers.push_back("");
-    menus.dispatch(10008);  // import image: the dialog, cancelled
+    menus.dispatch(MENU_IMPORT_IMAGE);  // import image: the dialog, cancelled
     EXPECT_EQ(window_.fileDialogs.back().request.title, "Open Image");
 }
 
