@@ -2,6 +2,7 @@
 // that never destroy the previous file. The canvas blob is opaque bytes here.
 #include "Document/ArtFile.h"
 #include "GlTestContext.h"
+#include "PermissionChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -522,12 +524,12 @@ TEST_F(PreviousFileTest, UnwritablePlacesReport1000)
     EXPECT_EQ(writeArtFile(&source, &header, nullptr, path("no-such-folder/doc.art"), 0), ART_ERROR_CANNOT_WRITE);
     EXPECT_EQ(writeArtFile(&source, &header, nullptr, target + "/doc.art", 0), ART_ERROR_CANNOT_WRITE)
         << "a file where a folder should be";
-    // Root ignores folder permissions; elsewhere a read-only folder must also fail cleanly.
-    if (::geteuid() != 0) {
-        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(writeArtFile(&source, &header, nullptr, target, 0), ART_ERROR_CANNOT_WRITE);
-        fs::permissions(folder, fs::perms::owner_all);
-    }
+    // A read-only folder fails cleanly too (checked in a child for which permissions
+    // count even when the tests run as root).
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const auto refused = [&] { return writeArtFile(&source, &header, nullptr, target, 0) == ART_ERROR_CANNOT_WRITE; };
+    EXPECT_EQ(runWithPermissionChecks([&] { return refused() ? 0 : 1; }), 0);
+    fs::permissions(folder, fs::perms::owner_all);
     expectUntouched();
 }
 
@@ -715,3 +717,32 @@ TEST_F(ArtCanvasTest, ADamagedBlobReportsTheEngineCode)
 }
 
 }  // namespace
+
+// ---- documents kept in tests/fixtures/bad/ with the result each must give ------------
+TEST_F(ArtCanvasTest, KeptBadDocumentsGiveTheirListedResults)
+{
+    const std::string fixtures = std::string(VELLUMIN_FIXTURES) + "/bad/";
+    std::ifstream manifest(fixtures + "documents.txt");
+    ASSERT_TRUE(manifest.good()) << "fixtures/bad/documents.txt";
+    int checked = 0;
+    std::string line;
+    while (std::getline(manifest, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream fields(line);
+        std::string name, reader;
+        int32_t expected = -2;
+        fields >> name >> reader >> expected;
+        if (reader != "art") continue;
+        SCOPED_TRACE(name);
+        ArtSketchSink sink(system);
+        const ArtReadResult result = readArtFile(fixtures + name, sink);
+        // -1: the container is refused before the blob; otherwise the engine's code.
+        const int32_t got = result.status == ArtReadStatus::Ok           ? GFX_OK
+                            : result.status == ArtReadStatus::BlobRejected ? result.engineError
+                                                                          : -1;
+        EXPECT_EQ(got, expected);
+        if (GfxSketch* loaded = sink.takeSketch()) gfxDestroySketch(loaded);
+        ++checked;
+    }
+    EXPECT_GE(checked, 1) << "the manifest lists at least one document";
+}
