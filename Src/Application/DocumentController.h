@@ -10,6 +10,7 @@
 #include "LayerOperations.h"
 #include "MenuModel.h"
 #include "Pins.h"
+#include "PointerDevices.h"
 #include "Tools.h"
 #include "ViewNavigation.h"
 #include "WindowLayer.h"
@@ -205,6 +206,9 @@ public:
     void mouseMotion(int32_t x, int32_t y, int32_t windowModifiers);
     void passiveMotion(int32_t x, int32_t y);
     void pointerEntry(bool entered, int32_t windowModifiers);
+    // Pens and touch (Input/): set while their back-ends run; null means mouse only.
+    void setPointerDevices(PointerDevices* devices) { pointerDevices_ = devices; }
+    PointerDevices* pointerDevices() const { return pointerDevices_; }
     // Closes whichever of the interface's overlays is open (as a key or a menu command
     // does first); true when one was.
     bool closeOverlays();
@@ -249,6 +253,7 @@ private:
     float currentPenWidth();
     bool currentLayerVisible();
     // InputRouting.cpp
+    PointerDevices* pointerDevices_ = nullptr;
     // ViewNavigation.cpp
     void beginToolGesture(const GfxSample& sample);
     void updateToolGesture(const GfxSample& sample);

@@ -111,22 +111,52 @@ void DocumentController::mouseButton(int32_t button, int32_t buttonState, int32_
     if (closeOverlays()) return;  // the click only closed the overlay
     // The right button opens the menu bar's pop-up menu (the menu bar's business).
     if (button == WINDOW_BUTTON_RIGHT) return;
-    const GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
+    GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
     const int32_t modifiers = pointerModifiersFromWindow(windowModifiers);
+    PointerDevices* devices = pointerDevices_;
+    // With a pen near, the brush takes its pressure from the pen's own samples.
+    const bool penBrush = devices && devices->stylusInUse() && tools_.tool == TOOL_BRUSH;
     if (buttonState == WINDOW_BUTTON_DOWN) {
         const double now = window_.monotonicSeconds();
         const bool doubleClick = now - tools_.lastPressSeconds < windowState_.doubleClickSeconds;
         tools_.lastPressSeconds = now;
+        if (devices) devices->pressArrived();
+        if (penBrush) sample.pressure = 0;
+        if (devices) devices->pointerDown();
         press(modifiers, doubleClick, sample);
-    } else {
-        release(modifiers, sample);
+        return;
+    }
+    if (penBrush && tools_.interaction == INTERACTION_FREEHAND) {
+        GfxSample waiting[PointerDevices::kSampleCapacity];
+        const int32_t count = devices->takeSamples(sample.x, sample.y, waiting, PointerDevices::kSampleCapacity);
+        if (count >= 2) drag(modifiers, waiting, count - 1);
+        // No pen sample left: the stroke still ends, where the pointer is.
+        if (count >= 1) sample = waiting[count - 1];
+        else sample.pressure = 0;
+    } else if (penBrush) {
+        sample.pressure = 0;
+    }
+    release(modifiers, sample);
+    if (devices) {
+        devices->strokeEnded();
+        devices->pointerUp();
     }
 }
 
 void DocumentController::mouseMotion(int32_t x, int32_t y, int32_t windowModifiers)
 {
+    const int32_t modifiers = pointerModifiersFromWindow(windowModifiers);
+    PointerDevices* devices = pointerDevices_;
+    if (devices && devices->stylusInUse() && tools_.tool == TOOL_BRUSH && tools_.interaction == INTERACTION_FREEHAND) {
+        // Every pen sample since the last event, each with its own position and pressure.
+        GfxSample waiting[PointerDevices::kSampleCapacity];
+        const int32_t count = devices->takeSamples(static_cast<float>(x), static_cast<float>(y), waiting,
+                                                   PointerDevices::kSampleCapacity);
+        if (count > 0) drag(modifiers, waiting, count);
+        return;
+    }
     const GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
-    drag(pointerModifiersFromWindow(windowModifiers), &sample, 1);
+    drag(modifiers, &sample, 1);
 }
 
 void DocumentController::passiveMotion(int32_t x, int32_t y)

@@ -6,6 +6,7 @@
 #include "Fatal.h"
 #include "LayerOperations.h"
 #include "Gfx.h"
+#include "InputDevices.h"
 #include "KeyBindings.h"
 #include "KeyCombos.h"
 #include "LayerOperations.h"
@@ -31,6 +32,7 @@
 namespace {
 
 constexpr int32_t kQtPumpMilliseconds = 10;
+constexpr int32_t kDevicePumpMilliseconds = 5;  // the gesture sink's cycle
 constexpr size_t kArgumentLimit = 2026;
 
 // The splash screen runs beside start-up; start-up waits for its signal.
@@ -168,6 +170,7 @@ void Shell::startUp(int argc, char** argv)
         DocumentController* c = theController();
         if (c && keysAccepted()) c->specialKeyUp(key, window_.modifierState());
     };
+    events.deviceInput = [this](const DeviceInputRecord& record) { deviceInput(record); };
     window_.setEvents(events);
     window_.startTimer(kQtPumpMilliseconds, [this] { pumpToolkit(); });
 
@@ -214,6 +217,10 @@ void Shell::startUp(int argc, char** argv)
         gfxSetViewport(c->canvas(), 0, 0, static_cast<float>(state.clientWidth), static_cast<float>(state.clientHeight));
         c->checkEngine();
     }
+
+    // 16 and 21. Pen tablets and touch screens come from one source on X (XInput 2):
+    // without it the mouse works alone, as with no tablet.
+    startDeviceInput(*c);
 
     // 17. Window-state fields.
     state.opacityEnabled = false;
@@ -386,6 +393,48 @@ void Shell::closeRequested()
     shutDown();
 }
 
+// ---- pens and touch -------------------------------------------------------------------------
+void Shell::startDeviceInput(DocumentController& controller)
+{
+    inputDevices_ = std::make_unique<InputDevices>([this] { return window_.monotonicSeconds(); });
+    inputDevices_->setController(&controller);
+    controller.setPointerDevices(inputDevices_.get());
+    if (!window_.startDeviceInput()) stopDeviceInput();
+}
+
+void Shell::deviceInput(const DeviceInputRecord& record)
+{
+    if (!inputDevices_) return;
+    inputDevices_->receive(record);
+    // A touch screen needs its channels pumped: the timer runs while one is present.
+    if (inputDevices_->needsPump() && !devicePumpArmed_) {
+        devicePumpArmed_ = true;
+        window_.startTimer(kDevicePumpMilliseconds, [this] { pumpDeviceInput(); });
+    }
+}
+
+void Shell::pumpDeviceInput()
+{
+    devicePumpArmed_ = false;
+    if (!inputDevices_) return;
+    inputDevices_->pump();
+    if (inputDevices_->needsPump()) {
+        devicePumpArmed_ = true;
+        window_.startTimer(kDevicePumpMilliseconds, [this] { pumpDeviceInput(); });
+    }
+}
+
+void Shell::stopDeviceInput()
+{
+    window_.stopDeviceInput();
+    if (DocumentController* c = theController()) c->setPointerDevices(nullptr);
+    if (inputDevices_) {
+        inputDevices_->shutdown();
+        inputDevices_->setController(nullptr);
+    }
+    inputDevices_.reset();
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Shutdown
 // ---------------------------------------------------------------------------------------
@@ -396,8 +445,9 @@ void Shell::shutDown()
     // 1. The save-before-exit prompt.
     if (controller && !controller->isClean()) controller->askSaveBeforeExit(false);
     // 2-3. Window placement and the application state are written here once they exist.
-    // 4. Leave the screen mode, destroy the controller.
+    // 4. Leave the screen mode, stop pens and touch, destroy the controller.
     if (ScreenMode* mode = currentMode()) mode->leave();
+    stopDeviceInput();
     setTheController(nullptr);
     delete controller;
     // 6. The crash handler goes last.
