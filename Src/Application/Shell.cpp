@@ -85,7 +85,12 @@ void runStartupScript()
 Shell::Shell(WindowLayer& window) : window_(window), menus_(window) {}
 
 // The console's exit hook points here; it must not outlive the shell.
-Shell::~Shell() { scriptConsole().requestExit = nullptr; }
+Shell::~Shell()
+{
+    scriptConsole().requestExit = nullptr;
+    // The controller may be gone already: the back-ends end without telling it.
+    if (inputDevices_) inputDevices_->setController(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Start-up
