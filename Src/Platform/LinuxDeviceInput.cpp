@@ -150,6 +150,7 @@ void LinuxDeviceInput::takeCookie(const XGenericEventCookie& cookie)
         std::vector<int32_t> appeared, gone;
         xHierarchyChanges(*static_cast<const XIHierarchyEvent*>(cookie.data), &appeared, &gone);
         for (int32_t id : gone) {
+            if (!decoder_.device(id)) continue;  // a master or keyboard: never reported
             decoder_.removeDevice(id);
             Entry entry;
             entry.record.kind = DeviceInputKind::DeviceLost;
@@ -213,7 +214,11 @@ bool LinuxDeviceInput::describe(int32_t id, DeviceInputRecord* added)
     int count = 0;
     XIDeviceInfo* info = nullptr;
     withoutErrors(display_, [&] { info = XIQueryDevice(display_, id, &count); });
-    if (!info || count < 1) return false;
+    // Only slave pointers draw: masters and keyboards are not reported.
+    if (!info || count < 1 || info[0].use != XISlavePointer) {
+        if (info) XIFreeDeviceInfo(info);
+        return false;
+    }
     const XInputDevice device =
         describeXInputDevice(info[0], [this](Atom atom) { return atomName(atom); }, toolTypeOf(id));
     XIFreeDeviceInfo(info);
