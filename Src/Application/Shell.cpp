@@ -403,6 +403,10 @@ void Shell::startDeviceInput(DocumentController& controller)
 {
     inputDevices_ = std::make_unique<InputDevices>([this] { return window_.monotonicSeconds(); });
     inputDevices_->setController(&controller);
+    inputDevices_->inputAccepted = [this] {
+        ScreenMode* mode = currentMode();
+        return !mode || mode->acceptKeyInput();
+    };
     controller.setPointerDevices(inputDevices_.get());
     if (!window_.startDeviceInput()) stopDeviceInput();
 }

@@ -198,6 +198,49 @@ TEST_F(StreamTest, TwoFingersTurningAQuarterTurnTheView)
     EXPECT_EQ(strokes(), 0);
 }
 
+TEST_F(StreamTest, AMousePressDuringAPinchEndsItAndTheFingersAfterwardsChangeNothing)
+{
+    DocumentController& c = start();
+    std::string error;
+    ASSERT_TRUE(player_->play(R"(
+        screen 1280 800
+        window 0 0 800 600
+        touchscreen 14 "Touchscreen" 4095 4095 12000
+        touch begin 14 100 1 350 300
+        touch begin 14 108 2 450 300
+        touch update 14 116 2 462 300
+        touch update 14 124 1 330 300
+        touch update 14 132 2 482 300
+        touch update 14 140 1 310 300
+        touch update 14 148 2 502 300
+        wait 200
+    )", &error)) << error;
+    ASSERT_EQ(c.interaction(), INTERACTION_TOUCH_GESTURE);
+    c.mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_DOWN, 100, 100, 0);
+    EXPECT_EQ(c.interaction(), INTERACTION_FREEHAND);  // the gesture ended, the press drew
+    // Ended where the fingers were: 112 pixels apart when it began, 192 at the press.
+    float ended = 0;
+    viewAngleDegrees(c.canvas(), &ended);
+    EXPECT_NEAR(ended, 192.0f / 112.0f, 0.02f);
+    ASSERT_TRUE(player_->play(R"(
+        touch update 14 260 1 250 300
+        touch update 14 268 2 560 300
+        wait 400
+    )", &error)) << error;
+    c.mouseButton(WINDOW_BUTTON_LEFT, WINDOW_BUTTON_UP, 120, 100, 0);
+    ASSERT_TRUE(player_->play(R"(
+        touch update 14 420 1 240 300
+        touch end 14 430 1 240 300
+        touch end 14 430 2 560 300
+        wait 800
+    )", &error)) << error;
+    float after = 0;
+    viewAngleDegrees(c.canvas(), &after);
+    EXPECT_FLOAT_EQ(after, ended);
+    EXPECT_EQ(c.interaction(), INTERACTION_IDLE);
+    EXPECT_EQ(strokes(), 1);
+}
+
 TEST_F(StreamTest, OneFingerOnTheTouchScreenDraws)
 {
     start();

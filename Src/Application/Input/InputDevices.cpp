@@ -100,6 +100,15 @@ private:
     InputDevices& owner_;
 };
 
+namespace {
+class NoGestures : public GestureTarget {
+public:
+    void gestureBegin(const GestureRecord&) override {}
+    void gestureUpdate(const GestureRecord&) override {}
+    void gestureEnd() override {}
+};
+}  // namespace
+
 struct InputDevices::TouchScreen {
     InputDeviceDescription device;
     std::unique_ptr<FingerRouter> router;
@@ -151,6 +160,10 @@ void InputDevices::receive(const DeviceInputRecord& record)
         found->second->router->handle(touchEventFromRecord(record, found->second->device, touchSeconds()));
         return;
     }
+    case DeviceInputKind::PenProximityIn:
+    case DeviceInputKind::PenProximityOut:
+        if (inputAccepted && !inputAccepted()) return;
+        break;
     default: break;
     }
     const bool strokeInProgress =
@@ -204,7 +217,13 @@ void InputDevices::pump()
         channels_.runCycles();
     }
     sink_.poll(now);
-    if (controller_) sink_.deliver(*gestures_);
+    if (!controller_) return;
+    if (inputAccepted && !inputAccepted()) {
+        NoGestures nowhere;
+        sink_.deliver(nowhere);  // refused: passed on unhandled, never replayed
+        return;
+    }
+    sink_.deliver(*gestures_);
 }
 
 void InputDevices::shutdown()

@@ -50,6 +50,9 @@ public:
     // Closes every touch channel; gestures end without telling the controller.
     void shutdown();
 
+    // The shell's screen mode: while it refuses input, the pen's proximity reports and
+    // the gesture messages are dropped (unset: everything is accepted).
+    std::function<bool()> inputAccepted;
     // "Enable touch input": single fingers draw (default on).
     bool touchDrawing = true;
     // The "Freehand Curve Smoothing" level in force while a pen is near (0 "Default").
