@@ -25,6 +25,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 
+#include "LinuxDeviceInput.h"  // X11 headers: after Qt's
 #include "WindowKeys.h"
 
 #include <algorithm>
@@ -77,6 +78,7 @@ struct LinuxState {
     int eventModifiers = -1;
     LinuxMenuStrip strip;
     bool overStrip = false;  // the pointer is over the strip, which shows the arrow
+    LinuxDeviceInput deviceInput;  // pens and touch (XInput 2)
 };
 LinuxState state;
 
@@ -256,8 +258,14 @@ void withEventModifiers(Forward forward)
     state.eventModifiers = -1;
 }
 void onDisplay() { if (state.events.display) state.events.display(); }
+// The pen and touch records decoded so far, before the pointer event that may need them.
+void deliverDeviceInput()
+{
+    if (state.deviceInput.hasPending()) state.deviceInput.deliver(state.events.deviceInput);
+}
 void onReshape(int w, int h)
 {
+    if (!(w == 0 && h == 0)) state.deviceInput.setWindowHeight(h);
     // A minimised window reports 0 x 0 and stays that way.
     const int client = w == 0 && h == 0 ? 0 : std::max(0, h - state.strip.height());
     if (state.events.reshape) state.events.reshape(w, client);
@@ -268,6 +276,7 @@ void onPosition(int x, int y) { if (state.events.moved) state.events.moved(x, y)
 int flipY(int y) { return windowHeight() - 1 - y; }
 void onMouse(int b, int s, int x, int y)
 {
+    deliverDeviceInput();
     // The strip's menus run their own loops: outside the event's modifiers.
     if (wheelDeltaFromGlutButton(b) == 0 && state.strip.mouse(b, s, x, y)) return;
     withEventModifiers([&] {
@@ -279,9 +288,14 @@ void onMouse(int b, int s, int x, int y)
         if (state.events.mouse) state.events.mouse(b, s, x, flipY(y));
     });
 }
-void onMotion(int x, int y) { if (state.events.motion) state.events.motion(x, flipY(y)); }
+void onMotion(int x, int y)
+{
+    deliverDeviceInput();
+    if (state.events.motion) state.events.motion(x, flipY(y));
+}
 void onPassive(int x, int y)
 {
+    deliverDeviceInput();
     const bool overStrip = state.strip.passiveMotion(x, y);
     if (overStrip != state.overStrip && state.display && state.xWindow) {
         // Menus take the arrow; the canvas gets the tool's cursor back.
@@ -595,6 +609,7 @@ void LinuxWindowLayer::serviceWindow()
 {
     takeCloseRequests();
     glutMainLoopEvent();
+    deliverDeviceInput();
 }
 
 void LinuxWindowLayer::runMainLoop()
@@ -781,6 +796,15 @@ void LinuxWindowLayer::drawFrameNow()
 {
     if (state.events.display) state.events.display();
 }
+
+bool LinuxWindowLayer::startDeviceInput()
+{
+    if (!state.deviceInput.start(state.display, state.xWindow)) return false;
+    deliverDeviceInput();
+    return true;
+}
+
+void LinuxWindowLayer::stopDeviceInput() { state.deviceInput.stop(); }
 
 void LinuxWindowLayer::exitProcess(int code) { std::exit(code); }
 

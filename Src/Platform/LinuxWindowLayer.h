@@ -10,6 +10,8 @@
 //   menu bar                         LinuxMenuStrip across the top of the window; the
 //                                    client area (canvas, interface, clientSize) is
 //                                    the part below it
+//   pens and touch                   XInput 2 (LinuxDeviceInput): pen readings with
+//                                    pressure, touches, devices plugged in or out
 #pragma once
 
 #include "WindowLayer.h"
@@ -55,6 +57,9 @@ public:
     double monotonicSeconds() const override;
     void setKeyRepeatIgnored(bool ignored) override;
     void drawFrameNow() override;
+
+    bool startDeviceInput() override;
+    void stopDeviceInput() override;
 
     void openWebAddress(const std::string& address) override;
     [[noreturn]] void exitProcess(int code) override;

@@ -49,3 +49,17 @@ void ScriptedWindowLayer::showPopupMenu(const MenuBar& menus, int32_t x, int32_t
     popupChoices.pop_front();
     if (choice != 0 && events.special) events.special(choice, x, y);
 }
+
+bool ScriptedWindowLayer::startDeviceInput()
+{
+    if (!deviceInputAvailable) return false;
+    deviceInputRunning = true;
+    for (const InputDeviceDescription& device : inputDevices) {
+        DeviceInputRecord record;
+        record.kind = DeviceInputKind::DeviceFound;
+        record.deviceId = device.id;
+        record.device = device;
+        sendDeviceInput(record);
+    }
+    return true;
+}

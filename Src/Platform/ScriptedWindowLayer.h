@@ -141,6 +141,18 @@ public:
 
     void openWebAddress(const std::string& address) override { webAddresses.push_back(address); }
 
+    // Pens and touch: the devices "present" at start, and a way to send what they do.
+    bool deviceInputAvailable = true;
+    bool deviceInputRunning = false;
+    std::vector<InputDeviceDescription> inputDevices;
+    bool startDeviceInput() override;
+    void stopDeviceInput() override { deviceInputRunning = false; }
+    // Hands `record` to the shell as the real layer does (only while running).
+    void sendDeviceInput(const DeviceInputRecord& record)
+    {
+        if (deviceInputRunning && events.deviceInput) events.deviceInput(record);
+    }
+
     [[noreturn]] void exitProcess(int code) override { throw ScriptedExit(code); }
     void sleepMilliseconds(int32_t) override {}
 

@@ -6,6 +6,7 @@
 // from a script so tests can drive every flow without a display.
 #pragma once
 
+#include "DeviceInput.h"
 #include "MenuTypes.h"
 
 #include <cstddef>
@@ -83,6 +84,9 @@ struct WindowEvents {
     std::function<void(uint8_t key, int32_t x, int32_t y)> keyboardUp;
     std::function<void(int32_t key, int32_t x, int32_t y)> special;
     std::function<void(int32_t key, int32_t x, int32_t y)> specialUp;
+    // Pen tablets and touch screens (startDeviceInput), in the order the server sent
+    // them; the records of a pointer event arrive before its mouse or motion callback.
+    std::function<void(const DeviceInputRecord& record)> deviceInput;
 };
 
 struct FileDialogRequest {
@@ -179,6 +183,13 @@ public:
     // Runs the display callback now, for the operations that must show their result
     // at once; everything else asks with postRedisplay.
     virtual void drawFrameNow() = 0;
+
+    // ---- pens and touch ---------------------------------------------------------------
+    // Starts reporting pen tablets and touch screens through WindowEvents::deviceInput;
+    // every device present comes first as DeviceFound, later ones when plugged in.
+    // False when the display cannot report them (the mouse then works alone).
+    virtual bool startDeviceInput() = 0;
+    virtual void stopDeviceInput() = 0;
 
     // ---- process ----------------------------------------------------------------------
     // Opens a web page in the user's browser, without waiting for it.

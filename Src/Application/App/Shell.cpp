@@ -8,7 +8,7 @@
 #include "Gfx.h"
 #include "Commands/KeyBindings.h"
 #include "Commands/KeyCombos.h"
-#include "Canvas/LayerOperations.h"
+#include "Input/InputDevices.h"
 #include "Paths.h"
 #include "App/ProductInfo.h"
 #include "Commands/ScriptConsole.h"
@@ -31,6 +31,7 @@
 namespace {
 
 constexpr int32_t QT_PUMP_MILLISECONDS = 10;
+constexpr int32_t DEVICE_PUMP_MILLISECONDS = 5;  // the gesture sink's cycle
 constexpr size_t ARGUMENT_LIMIT = 2026;
 
 // The splash screen runs beside start-up; start-up waits for its signal.
@@ -80,7 +81,12 @@ void runStartupScript()
 Shell::Shell(WindowLayer& window) : window_(window), menus_(window) {}
 
 // The console's exit hook points here; it must not outlive the shell.
-Shell::~Shell() { scriptConsole().requestExit = nullptr; }
+Shell::~Shell()
+{
+    scriptConsole().requestExit = nullptr;
+    // The controller may be gone already: the back-ends end without telling it.
+    if (inputDevices_) inputDevices_->setController(nullptr);
+}
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Start-up
@@ -166,6 +172,7 @@ void Shell::startUp(int argc, char** argv)
         DocumentController* c = theController();
         if (c && keysAccepted()) c->input().specialKeyUp(key, window_.modifierState());
     };
+    events.deviceInput = [this](const DeviceInputRecord& record) { deviceInput(record); };
     window_.setEvents(events);
     window_.startTimer(QT_PUMP_MILLISECONDS, [this] { pumpToolkit(); });
 
@@ -212,6 +219,10 @@ void Shell::startUp(int argc, char** argv)
         gfxSetViewport(c->canvas(), 0, 0, static_cast<float>(state.clientWidth), static_cast<float>(state.clientHeight));
         c->checkEngine();
     }
+
+    // Pens and touch: pen tablets and touch screens come from one source on X (XInput 2);
+    // without it the mouse works alone, as with no tablet.
+    startDeviceInput(*c);
 
     // Window state: opacity off, the desktop's double-click interval.
     state.opacityEnabled = false;
@@ -385,6 +396,52 @@ void Shell::closeRequested()
     shutDown();
 }
 
+// ---- pens and touch -------------------------------------------------------------------------
+void Shell::startDeviceInput(DocumentController& controller)
+{
+    inputDevices_ = std::make_unique<InputDevices>([this] { return window_.monotonicSeconds(); });
+    inputDevices_->setController(&controller);
+    inputDevices_->inputAccepted = [this] {
+        ScreenMode* mode = currentMode();
+        return !mode || mode->acceptKeyInput();
+    };
+    controller.input().setPointerDevices(inputDevices_.get());
+    if (!window_.startDeviceInput()) stopDeviceInput();
+}
+
+void Shell::deviceInput(const DeviceInputRecord& record)
+{
+    if (!inputDevices_) return;
+    inputDevices_->receive(record);
+    // A touch screen needs its channels pumped: the timer runs while one is present.
+    if (inputDevices_->needsPump() && !devicePumpArmed_) {
+        devicePumpArmed_ = true;
+        window_.startTimer(DEVICE_PUMP_MILLISECONDS, [this] { pumpDeviceInput(); });
+    }
+}
+
+void Shell::pumpDeviceInput()
+{
+    devicePumpArmed_ = false;
+    if (!inputDevices_) return;
+    inputDevices_->pump();
+    if (inputDevices_->needsPump()) {
+        devicePumpArmed_ = true;
+        window_.startTimer(DEVICE_PUMP_MILLISECONDS, [this] { pumpDeviceInput(); });
+    }
+}
+
+void Shell::stopDeviceInput()
+{
+    window_.stopDeviceInput();
+    if (DocumentController* c = theController()) c->input().setPointerDevices(nullptr);
+    if (inputDevices_) {
+        inputDevices_->shutdown();
+        inputDevices_->setController(nullptr);
+    }
+    inputDevices_.reset();
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Shutdown
 // ---------------------------------------------------------------------------------------
@@ -395,8 +452,9 @@ void Shell::shutDown()
     // The save-before-exit prompt.
     if (controller && !controller->isClean()) controller->files().askSaveBeforeExit(false);
     // Window placement and the saved state are written here.
-    // Leave the screen mode, destroy the controller (and with it the engine).
+    // Leave the screen mode, stop pens and touch, destroy the controller (and with it the engine).
     if (ScreenMode* mode = currentMode()) mode->leave();
+    stopDeviceInput();
     setTheController(nullptr);
     menus_.setController(nullptr);
     delete controller;

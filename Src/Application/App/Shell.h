@@ -11,6 +11,7 @@
 #include <vector>
 
 class DocumentController;
+class InputDevices;
 
 class Shell {
 public:
@@ -33,6 +34,8 @@ public:
     void mouseButton(int32_t button, int32_t buttonState, int32_t x, int32_t y);
 
     MenuCommands& menuCommands() { return menus_; }
+    // Pens and touch: null until start-up opens them and after shutdown closes them.
+    InputDevices* inputDevices() { return inputDevices_.get(); }
 
     // Where the window goes: the saved rectangle when it lies wholly on the screen,
     // else 100 pixels in from the screen's corner, screen size less 200, maximised.
@@ -44,6 +47,10 @@ public:
 private:
     ScreenMode* currentMode();
     void pumpToolkit();
+    void startDeviceInput(DocumentController& controller);
+    void deviceInput(const DeviceInputRecord& record);
+    void pumpDeviceInput();
+    void stopDeviceInput();
 
     WindowLayer& window_;
     MenuCommands menus_;
@@ -51,4 +58,6 @@ private:
     int currentModeIndex_ = -1;
     int requestedModeIndex_ = 0;
     bool startupDone_ = false;
+    std::unique_ptr<InputDevices> inputDevices_;
+    bool devicePumpArmed_ = false;
 };

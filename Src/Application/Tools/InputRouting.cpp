@@ -3,6 +3,7 @@
 #include "Document/DocumentController.h"
 #include "Commands/KeyBindings.h"
 #include "Commands/KeyCombos.h"
+#include "Input/PointerDevices.h"
 #include "WindowKeys.h"
 
 bool InputRouting::closeOverlays()
@@ -90,26 +91,58 @@ void InputRouting::specialKeyUp(int32_t key, int32_t windowModifiers)
 // ---- pointer ---------------------------------------------------------------------------
 void InputRouting::mouseButton(int32_t button, int32_t buttonState, int32_t x, int32_t y, int32_t windowModifiers)
 {
-    ToolState& tools = document_.tools().state();
+    ToolController& tools = document_.tools();
+    ToolState& state = tools.state();
     if (closeOverlays()) return;  // the click only closed the overlay
     // The right button opens the menu bar's pop-up menu (the menu bar's business).
     if (button == WINDOW_BUTTON_RIGHT) return;
-    const GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
+    GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
     const int32_t modifiers = pointerModifiersFromWindow(windowModifiers);
+    PointerDevices* devices = pointerDevices_;
+    // With a pen near, the brush takes its pressure from the pen's own samples.
+    const bool penBrush = devices && devices->stylusInUse() && state.tool == TOOL_BRUSH;
     if (buttonState == WINDOW_BUTTON_DOWN) {
         const double now = document_.window().monotonicSeconds();
-        const bool doubleClick = now - tools.lastPressSeconds < document_.windowState().doubleClickSeconds;
-        tools.lastPressSeconds = now;
-        document_.tools().press(modifiers, doubleClick, sample);
-    } else {
-        document_.tools().release(modifiers, sample);
+        const bool doubleClick = now - state.lastPressSeconds < document_.windowState().doubleClickSeconds;
+        state.lastPressSeconds = now;
+        if (devices) devices->pressArrived();
+        if (penBrush) sample.pressure = 0;
+        if (devices) devices->pointerDown();
+        tools.press(modifiers, doubleClick, sample);
+        return;
+    }
+    if (penBrush && state.interaction == INTERACTION_FREEHAND) {
+        GfxSample waiting[PointerDevices::kSampleCapacity];
+        const int32_t count = devices->takeSamples(sample.x, sample.y, waiting, PointerDevices::kSampleCapacity);
+        if (count >= 2) tools.drag(modifiers, waiting, count - 1);
+        // No pen sample left: the stroke still ends, where the pointer is.
+        if (count >= 1) sample = waiting[count - 1];
+        else sample.pressure = 0;
+    } else if (penBrush) {
+        sample.pressure = 0;
+    }
+    tools.release(modifiers, sample);
+    if (devices) {
+        devices->strokeEnded();
+        devices->pointerUp();
     }
 }
 
 void InputRouting::mouseMotion(int32_t x, int32_t y, int32_t windowModifiers)
 {
+    ToolController& tools = document_.tools();
+    const int32_t modifiers = pointerModifiersFromWindow(windowModifiers);
+    PointerDevices* devices = pointerDevices_;
+    if (devices && devices->stylusInUse() && tools.tool() == TOOL_BRUSH && tools.interaction() == INTERACTION_FREEHAND) {
+        // Every pen sample since the last event, each with its own position and pressure.
+        GfxSample waiting[PointerDevices::kSampleCapacity];
+        const int32_t count = devices->takeSamples(static_cast<float>(x), static_cast<float>(y), waiting,
+                                                   PointerDevices::kSampleCapacity);
+        if (count > 0) tools.drag(modifiers, waiting, count);
+        return;
+    }
     const GfxSample sample{static_cast<float>(x), static_cast<float>(y), 1.0f};
-    document_.tools().drag(pointerModifiersFromWindow(windowModifiers), &sample, 1);
+    tools.drag(modifiers, &sample, 1);
 }
 
 void InputRouting::passiveMotion(int32_t x, int32_t y)

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class DocumentController;
+class PointerDevices;
 
 class InputRouting {
 public:
@@ -27,10 +28,14 @@ public:
     // Closes whichever of the interface's overlays is open (as a key or a menu command
     // does first); true when one was.
     bool closeOverlays();
+    // Pens and touch (Input/): set while their back-ends run; null means mouse only.
+    void setPointerDevices(PointerDevices* devices) { pointerDevices_ = devices; }
+    PointerDevices* pointerDevices() const { return pointerDevices_; }
 
 private:
     // With Space held, Shift and Ctrl switch the temporary tool to `target`.
     void switchTemporaryTool(int32_t target);
 
     DocumentController& document_;
+    PointerDevices* pointerDevices_ = nullptr;
 };
