@@ -47,7 +47,7 @@ struct InterfaceState {
     bool largeInterface = false;
     bool largeInterfaceNeedsRebuild = false;
     bool dismissOverlay[3] = {false, false, false};
-    bool toolbarOnRight = false;
+    bool toolbarOnRight = true;      // a first start puts the toolbar at the top right
     bool layersChanged = false;
     bool penChanged = false;
     bool documentChanged = false;
@@ -158,6 +158,8 @@ public:
     void hover(const GfxSample& sample);
     // The HUD's claim on a pointer event: true when it took it. Unset: nothing is taken.
     std::function<bool(PointerPhase phase, const GfxSample& sample)> interfacePointer;
+    // The interface's claim on a key (a text box being edited): true when it took it.
+    std::function<bool(bool special, int32_t key, int32_t windowModifiers)> interfaceKey;
 
     // ---- tools ---------------------------------------------------------------------------
     void setTool(int32_t tool, bool ignoreIfSame);

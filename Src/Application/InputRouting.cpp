@@ -39,6 +39,7 @@ bool DocumentController::closeOverlays()
 // ---- keys ------------------------------------------------------------------------------
 void DocumentController::keyDown(uint8_t key, int32_t windowModifiers)
 {
+    if (interfaceKey && interfaceKey(false, key, windowModifiers)) return;
     closeOverlays();  // the key goes on all the same
     const WindowKeyEvent event{WindowKeyKind::Character, key, windowModifiers};
     if (const std::optional<KeyCombo> combo = keyComboFromWindowKey(event)) keyBindings().runBinding(*combo);
@@ -59,6 +60,7 @@ void DocumentController::keyUp(uint8_t key, int32_t windowModifiers)
 void DocumentController::specialKeyDown(int32_t key, int32_t x, int32_t y, int32_t windowModifiers)
 {
     (void)y;
+    if (interfaceKey && interfaceKey(true, key, windowModifiers)) return;
     closeOverlays();
     switch (key) {
     case WINDOW_KEY_WHEEL: mouseWheel(x); return;  // x carries the wheel delta

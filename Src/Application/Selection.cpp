@@ -9,6 +9,8 @@
 // [SECTION] Commands
 #include "Selection.h"
 
+#include "GUIFontManager.h"
+
 #include "ArtFile.h"
 #include "CommandRegistry.h"
 #include "DocumentController.h"
@@ -19,7 +21,9 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -383,6 +387,20 @@ void drawTransformFrame(const TransformRect& rect)
 
 }  // namespace
 
+// The marquee's size while it is dragged, "%dx%d", black with a white copy a pixel
+// up and right so it reads on any canvas.
+static void drawMarqueeSizeLabel(const Marquee& m, int32_t s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%dx%d", static_cast<int>(std::fabs(m.width)), static_cast<int>(std::fabs(m.height)));
+    const int32_t right = static_cast<int32_t>(std::max(m.x, m.x + m.width));
+    const int32_t lower = static_cast<int32_t>(std::min(m.y, m.y + m.height));
+    GUIFontManager* fonts = GUIResources::instance().fontManager;
+    glDisable(GL_LINE_STIPPLE);
+    drawText(fonts, text, right + 1 + 8 * s, lower - 12 * s, 12 * s, GUIColor3{0, 0, 0}, nullptr);
+    drawText(fonts, text, right + 2 + 8 * s, lower - 1 - 12 * s, 12 * s, GUIColor3{255, 255, 255}, nullptr);
+}
+
 void drawSelectionOverlay(DocumentController& controller)
 {
     const ToolState& tools = controller.tools();
@@ -411,7 +429,8 @@ void drawSelectionOverlay(DocumentController& controller)
 
     if (tools.marquee.shown) drawMarquee(tools.marquee);
     if (tools.transform.active) drawTransformFrame(transformRectOf(tools.transform));
-    // The size label beside the marquee being dragged comes with the interface's text.
+    if (tools.marquee.shown && tools.marquee.dragging)
+        drawMarqueeSizeLabel(tools.marquee, controller.interfaceState().largeInterface ? 2 : 1);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

@@ -14,6 +14,9 @@
 #include "ScriptConsole.h"
 #include "Selection.h"
 #include "ToolCommands.h"
+#include "GUIFontManager.h"
+#include "GUITextBox.h"
+#include "HUD.h"
 #include "WindowKeys.h"
 
 #include <GL/glew.h>
@@ -32,6 +35,8 @@ namespace {
 
 constexpr int32_t kQtPumpMilliseconds = 10;
 constexpr size_t kArgumentLimit = 2026;
+constexpr int32_t kLargeInterfaceScreenWidth = 2048;
+constexpr double kLargeInterfaceDotsPerInch = 192.0;
 
 // The splash screen runs beside start-up; start-up waits for its signal.
 class Splash {
@@ -83,7 +88,11 @@ void runStartupScript()
 Shell::Shell(WindowLayer& window) : window_(window), menus_(window) {}
 
 // The console's exit hook points here; it must not outlive the shell.
-Shell::~Shell() { scriptConsole().requestExit = nullptr; }
+Shell::~Shell()
+{
+    scriptConsole().requestExit = nullptr;
+    stopInterface();
+}
 
 // ---------------------------------------------------------------------------------------
 // [SECTION] Start-up
@@ -203,6 +212,9 @@ void Shell::startUp(int argc, char** argv)
     // 13. Smoothing while no stylus is near.
     c->setSmoothingLevel(4);
 
+    // 14. The interface font, then the HUD built with it.
+    startInterface(*c, resources);
+
     // 15. The client size as the window reports it.
     MainWindowState& state = c->windowState();
     window_.clientSize(&state.clientWidth, &state.clientHeight);
@@ -230,6 +242,7 @@ void Shell::startUp(int argc, char** argv)
 
     // 19. The interface may be laid out (and frames drawn) from here on.
     c->interfaceState().readyForLayout = true;
+    HUD::instance().layout(state.left, state.top, state.clientWidth, state.clientHeight);
 
     // 20. Every Linux machine takes the path of machines not made by Microsoft: draw now.
     drawFrame();
@@ -273,6 +286,51 @@ void Shell::startUp(int argc, char** argv)
     window_.focusWindow();
 }
 
+// The large interface on a wide or a high-density screen: twice the size everywhere.
+bool Shell::wantsLargeInterface(const WindowRect& screen, double dotsPerInch)
+{
+    return screen.width > kLargeInterfaceScreenWidth || dotsPerInch >= kLargeInterfaceDotsPerInch;
+}
+
+void Shell::updateLargeInterface(DocumentController& controller)
+{
+    InterfaceState& interface = controller.interfaceState();
+    const bool large = wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch());
+    if (large == interface.largeInterface) return;
+    interface.largeInterface = large;
+    interface.largeInterfaceNeedsRebuild = true;
+}
+
+void Shell::startInterface(DocumentController& controller, const std::string& resources)
+{
+    controller.interfaceState().largeInterface = wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch());
+    stopInterface();
+    GUIFontManager* fonts = nullptr;
+    const GUIWarning warn = [&controller](const std::string& text) { showMessage(&controller, text, "Warning", MESSAGE_WARNING); };
+    if (initFontManager(resources, warn, &fonts) != 0) fatal(&controller, GFX_ERR_FAILED);
+    fonts_ = fonts;
+    HUD& hud = HUD::instance();
+    hud.build(&controller, resources, controller.interfaceState().largeInterface, fonts);
+    controller.interfacePointer = [](PointerPhase phase, const GfxSample& sample) {
+        return HUD::instance().pointerEvent(static_cast<int32_t>(phase), sample.x, sample.y);
+    };
+    controller.interfaceKey = [](bool special, int32_t key, int32_t modifiers) {
+        return special ? GUITextBox::focusedSpecialKey(key, modifiers) : GUITextBox::focusedCharacterKey(key, modifiers);
+    };
+    GUITextBox::redrawRequest() = [this] { window_.postRedisplay(); };
+    menus_.setInterfacePanels(&hud);
+}
+
+void Shell::stopInterface()
+{
+    menus_.setInterfacePanels(nullptr);
+    HUD::instance().forget();
+    GUITextBox::redrawRequest() = nullptr;
+    if (GUIResources::instance().fontManager == fonts_) GUIResources::instance().fontManager = nullptr;
+    destroyFontManager(fonts_);
+    fonts_ = nullptr;
+}
+
 void Shell::run(int argc, char** argv)
 {
     startUp(argc, argv);
@@ -303,9 +361,7 @@ void Shell::drawFrame()
         // The marquee and the open transform rectangle, over the canvas (Selection.h).
         drawSelectionOverlay(*controller);
     }
-    if (mode && mode->drawInterface()) {
-        // The interface overlay is drawn here in an orthographic projection of the client area.
-    }
+    if (mode && mode->drawInterface()) HUD::instance().drawFrame(*controller);
     window_.swapBuffers();
     if (requestedModeIndex_ != currentModeIndex_ && requestedModeIndex_ >= 0 &&
         requestedModeIndex_ < static_cast<int>(modes_.size())) {
@@ -335,8 +391,11 @@ void Shell::reshape(int32_t width, int32_t height)
             state.top = rect.top;
             state.clientWidth = width;
             state.clientHeight = height;
+            updateLargeInterface(*controller);
         }
     }
+    if (controller->interfaceState().readyForLayout)
+        HUD::instance().layout(state.left, state.top, state.clientWidth, state.clientHeight);
     drawFrame();
 }
 
@@ -344,6 +403,7 @@ void Shell::windowMoved(int32_t left, int32_t top)
 {
     DocumentController* controller = theController();
     if (!controller) return;
+    updateLargeInterface(*controller);
     controller->windowState().left = left;
     controller->windowState().top = top;
 }
@@ -398,6 +458,8 @@ void Shell::shutDown()
     // 2-3. Window placement and the application state are written here once they exist.
     // 4. Leave the screen mode, destroy the controller.
     if (ScreenMode* mode = currentMode()) mode->leave();
+    // The interface's textures go while the GL context is still there.
+    stopInterface();
     setTheController(nullptr);
     delete controller;
     // 6. The crash handler goes last.

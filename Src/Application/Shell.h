@@ -11,6 +11,7 @@
 #include <vector>
 
 class DocumentController;
+struct GUIFontManager;
 
 class Shell {
 public:
@@ -38,12 +39,18 @@ public:
     // else 100 pixels in from the screen's corner, screen size less 200, maximised.
     static WindowRect placeWindow(const WindowRect& saved, bool savedMaximised, const WindowRect& screen,
                                   bool* maximised);
+    // The large interface: a screen wider than 2048 pixels or of 192 DPI and more.
+    static bool wantsLargeInterface(const WindowRect& screen, double dotsPerInch);
     // The first program argument up to its last '/' or '\\', then "Application/Resources".
     static std::string resourceDirectory(const char* firstArgument);
 
 private:
     ScreenMode* currentMode();
     void pumpToolkit();
+    // The font manager and the HUD, and their hooks into the controller and the menus.
+    void startInterface(DocumentController& controller, const std::string& resources);
+    void stopInterface();
+    void updateLargeInterface(DocumentController& controller);
 
     WindowLayer& window_;
     MenuCommands menus_;
@@ -51,4 +58,5 @@ private:
     int currentModeIndex_ = -1;
     int requestedModeIndex_ = 0;
     bool startupDone_ = false;
+    GUIFontManager* fonts_ = nullptr;
 };

@@ -6,6 +6,7 @@
 
 // Qt first: Xlib's Bool/None/Status macros break Qt's headers.
 #include <QApplication>
+#include <QClipboard>
 #include <QProcess>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -776,6 +777,23 @@ void LinuxWindowLayer::setKeyRepeatIgnored(bool ignored)
 void LinuxWindowLayer::drawFrameNow()
 {
     if (state.events.display) state.events.display();
+}
+
+std::string LinuxWindowLayer::clipboardText() const
+{
+    if (!QGuiApplication::instance()) return std::string();
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void LinuxWindowLayer::setClipboardText(const std::string& text)
+{
+    if (QGuiApplication::instance()) QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+double LinuxWindowLayer::screenDotsPerInch() const
+{
+    if (!QGuiApplication::instance()) return 96.0;
+    return ImageDialog::screenDotsPerInch(QGuiApplication::primaryScreen());
 }
 
 void LinuxWindowLayer::exitProcess(int code) { std::exit(code); }

@@ -55,6 +55,9 @@ public:
     double monotonicSeconds() const override;
     void setKeyRepeatIgnored(bool ignored) override;
     void drawFrameNow() override;
+    std::string clipboardText() const override;
+    void setClipboardText(const std::string& text) override;
+    double screenDotsPerInch() const override;
 
     void openWebAddress(const std::string& address) override;
     [[noreturn]] void exitProcess(int code) override;
