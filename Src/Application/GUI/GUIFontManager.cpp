@@ -3,9 +3,11 @@
 #include <GL/glew.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <hb.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <map>
@@ -46,11 +48,13 @@ struct GlyphAtlas {
     int32_t penY = kGlyphGap;
     int32_t rowHeight = 0;
     std::array<Glyph, 256> glyphs;
-    std::unordered_map<uint32_t, int32_t> kerning;  // (left index << 16 | right index) → pixels
+    std::unordered_map<uint32_t, int32_t> kerning;  // (left byte << 8 | right byte) → pixels
+    hb_font_t* shaper = nullptr;                     // the face at this size, for pair kerning
 
     ~GlyphAtlas()
     {
         if (texture) glDeleteTextures(1, &texture);
+        if (shaper) hb_font_destroy(shaper);
     }
 };
 
@@ -72,6 +76,7 @@ struct GUIFontManager {
     int32_t faceSize = 0;  // the pixel size set on the face, 0 for none
     std::map<int32_t, std::unique_ptr<GlyphAtlas>> atlases;
     int64_t rasterisations = 0;
+    hb_face_t* shapingFace = nullptr;  // the same bytes, read by HarfBuzz for kerning
 };
 
 namespace {
@@ -162,16 +167,38 @@ const Glyph& glyphFor(GUIFontManager& manager, GlyphAtlas& atlas, uint8_t charac
     return glyph;
 }
 
-int32_t kerningBetween(GUIFontManager& manager, GlyphAtlas& atlas, uint32_t left, uint32_t right)
+// The pen's shift between two characters at the atlas's size. The interface font keeps
+// its kerning in the OpenType positioning table, which FreeType's kerning call does not
+// read: the pair is shaped once with HarfBuzz, and the difference from the first
+// glyph's own advance is the kerning, rounded to whole pixels.
+int32_t kerningBetween(GUIFontManager& manager, GlyphAtlas& atlas, uint8_t left, uint8_t right)
 {
-    if (!FT_HAS_KERNING(manager.face)) return 0;
-    const uint32_t key = (left << 16) | (right & 0xFFFF);
+    const uint32_t key = (static_cast<uint32_t>(left) << 8) | right;
     auto found = atlas.kerning.find(key);
     if (found != atlas.kerning.end()) return found->second;
-    FT_Vector delta{0, 0};
     int32_t pixels = 0;
-    if (setFaceSize(manager, atlas.size) && FT_Get_Kerning(manager.face, left, right, FT_KERNING_DEFAULT, &delta) == 0)
-        pixels = static_cast<int32_t>(delta.x >> 6);
+    if (manager.shapingFace) {
+        if (!atlas.shaper) {
+            atlas.shaper = hb_font_create(manager.shapingFace);
+            hb_font_set_scale(atlas.shaper, atlas.size * 64, atlas.size * 64);
+        }
+        hb_buffer_t* buffer = hb_buffer_create();
+        const uint32_t pair[2] = {left, right};
+        hb_buffer_add_utf32(buffer, pair, 2, 0, 2);
+        hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
+        static const hb_feature_t kNoLigatures[] = {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                                   {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
+        hb_shape(atlas.shaper, buffer, kNoLigatures, 2);
+        unsigned int count = 0;
+        const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
+        if (count == 2) {
+            const hb_position_t nominal = hb_font_get_glyph_h_advance(atlas.shaper, infos[0].codepoint);
+            pixels = static_cast<int32_t>(std::lround(static_cast<double>(positions[0].x_advance - nominal) / 64.0));
+        }
+        hb_buffer_destroy(buffer);
+    }
     atlas.kerning.emplace(key, pixels);
     return pixels;
 }
@@ -185,16 +212,16 @@ bool walkText(GUIFontManager& manager, GlyphAtlas& atlas, const char* text, size
     int32_t penX = x;
     int32_t penY = y;
     bool hasPrevious = false;
-    uint32_t previous = 0;
+    uint8_t previous = 0;
     for (size_t i = 0; i < length; ++i) {
         const uint8_t character = static_cast<uint8_t>(text[i]);
         const Glyph& glyph = glyphFor(manager, atlas, character);
         if (glyph.failed) return false;
-        if (hasPrevious) penX += kerningBetween(manager, atlas, previous, glyph.index);
+        if (hasPrevious) penX += kerningBetween(manager, atlas, previous, character);
         emit(glyph, character, penX, penY);
         penX += glyph.advanceX;
         penY += glyph.advanceY;
-        previous = glyph.index;
+        previous = character;
         hasPrevious = true;
     }
     *endX = penX;
@@ -226,6 +253,11 @@ int32_t initFontManager(const std::string& resourceDirectory, const GUIWarning& 
 bool loadFont(GUIFontManager* manager, const std::string& path)
 {
     if (!manager || !manager->library) return false;
+    manager->atlases.clear();
+    if (manager->shapingFace) {
+        hb_face_destroy(manager->shapingFace);
+        manager->shapingFace = nullptr;
+    }
     if (manager->face) {
         FT_Done_Face(manager->face);
         manager->face = nullptr;
@@ -233,7 +265,6 @@ bool loadFont(GUIFontManager* manager, const std::string& path)
     manager->bytes.clear();
     manager->byteCount = 0;
     manager->faceSize = 0;
-    manager->atlases.clear();
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return false;
     std::vector<uint8_t> bytes;
@@ -250,6 +281,11 @@ bool loadFont(GUIFontManager* manager, const std::string& path)
     manager->face = face;
     manager->bytes = std::move(bytes);  // the face reads from these bytes; moving keeps the buffer
     manager->byteCount = manager->bytes.size();
+    hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(manager->bytes.data()),
+                                     static_cast<unsigned int>(manager->byteCount), HB_MEMORY_MODE_READONLY, nullptr,
+                                     nullptr);
+    manager->shapingFace = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
     return true;
 }
 
@@ -257,6 +293,7 @@ void destroyFontManager(GUIFontManager* manager)
 {
     if (!manager) return;
     manager->atlases.clear();
+    if (manager->shapingFace) hb_face_destroy(manager->shapingFace);
     if (manager->face) FT_Done_Face(manager->face);
     if (manager->library) FT_Done_FreeType(manager->library);
     delete manager;

@@ -1,5 +1,5 @@
 // The font manager: the one interface face, "Roboto-Regular.ttf", through FreeType,
-// and text drawing with clipping and kerning.
+// (kerning pairs through HarfBuzz), and text drawing with clipping and kerning.
 //
 // Each byte of a string is one character code. Glyphs are rasterised once per pixel
 // size into a texture atlas and drawn as textured quads, so a line of text costs a

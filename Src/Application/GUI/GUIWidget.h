@@ -198,6 +198,8 @@ class GUIButton : public GUIContainer {
 public:
     GUIButton();
     void draw() override;
+    // A button is picked as a whole: its content is part of it.
+    void pick(GUIPickRecord& record) override { GUIWidget::pick(record); }
     bool mouseDown(bool doubleClick, int32_t x, int32_t y) override;
     bool mouseUp(int32_t x, int32_t y) override;
     bool releaseOutside(int32_t x, int32_t y) override;
