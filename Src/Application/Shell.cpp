@@ -17,6 +17,7 @@
 #include "GUIFontManager.h"
 #include "GUITextBox.h"
 #include "HUD.h"
+#include "InterfaceCommands.h"
 #include "WindowKeys.h"
 
 #include <GL/glew.h>
@@ -255,6 +256,7 @@ void Shell::startUp(int argc, char** argv)
     registerToolCommands(commandRegistry());
     registerLayerAndPinCommands(commandRegistry());
     registerSelectionCommands(commandRegistry());  // selection and image import
+    registerInterfaceCommands(commandRegistry());
     menus_.registerCommands(commandRegistry());
     // The defaults go in once, before any user change: a second start-up in the same
     // process (tests) must not use up binding records.
