@@ -95,8 +95,9 @@ GUITextureRef createTexture(int32_t width, int32_t height, const uint8_t* rgba)
 
 void drawTexture(const GUITexture& texture, const float quad[8], bool outline)
 {
-    glPushMatrix();
-    glTranslatef(static_cast<float>(texture.offsetX), static_cast<float>(texture.offsetY), 0.0f);
+    // The draw offset moves the quad (added to the corners: no matrix push per image).
+    const float dx = static_cast<float>(texture.offsetX);
+    const float dy = static_cast<float>(texture.offsetY);
     glColor4f(1, 1, 1, 1);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
@@ -108,7 +109,7 @@ void drawTexture(const GUITexture& texture, const float quad[8], bool outline)
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
         glTexCoord2f(kCorners[i * 2], kCorners[i * 2 + 1]);
-        glVertex2f(quad[i * 2], quad[i * 2 + 1]);
+        glVertex2f(quad[i * 2] + dx, quad[i * 2 + 1] + dy);
     }
     glEnd();
     glBindTexture(GL_TEXTURE_2D, 0);
@@ -121,12 +122,11 @@ void drawTexture(const GUITexture& texture, const float quad[8], bool outline)
         glLineWidth(1.0f);
         glColor3f(0.8f, 0.8f, 0.8f);
         glBegin(GL_LINE_STRIP);
-        for (int i = 0; i <= 4; ++i) glVertex2f(quad[(i % 4) * 2], quad[(i % 4) * 2 + 1]);
+        for (int i = 0; i <= 4; ++i) glVertex2f(quad[(i % 4) * 2] + dx, quad[(i % 4) * 2 + 1] + dy);
         glEnd();
         glDisable(GL_LINE_SMOOTH);
         glDisable(GL_BLEND);
     }
-    glPopMatrix();
 }
 
 void drawTextureRect(const GUITexture& texture, float x, float y, float width, float height, bool outline)
