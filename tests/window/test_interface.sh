@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The interface drawn over the canvas, on the real window: the panels in the light and
 # the dark theme (screenshots kept in test-artifacts/window), a toolbar button lit by
-# hovering, a panel dragged by its handle stopping at the window's edges, a drag that
+# hovering (with the arrow over the panel), a panel dragged by its handle stopping at the window's edges, a drag that
 # starts on a panel drawing nothing, the marquee's size read-out while it is dragged,
 # and Tab hiding and showing the whole interface.
 source "$(dirname "$0")/common.sh"
@@ -19,6 +19,7 @@ shot() { sleep 0.5; import -window "$window" "$WORK/$1.png"; }
 keep() { cp "$WORK/$1.png" "$ARTIFACTS/$2"; }
 colour_at() { convert "$WORK/$1.png" -format "%[fx:int(255*p{$2,$3}.r)],%[fx:int(255*p{$2,$3}.g)],%[fx:int(255*p{$2,$3}.b)]" info:; }
 white_at() { [ "$(colour_at "$@")" = "255,255,255" ]; }
+cursor() { sleep 0.3; "$TOOLS/cursor_probe" | cut -d' ' -f1-3; }
 darkest() { convert "$WORK/$1.png" -crop "$4x$5+$2+$3" +repage -colorspace gray -format "%[fx:int(255*minima)]" info:; }
 
 start_program
@@ -57,13 +58,17 @@ shot light-again
 button_y=$((strip + 6 + 14 + 15))
 probe_x=$((W - 24 - 13))
 before=$(colour_at light-again "$probe_x" "$button_y")
+canvas_cursor=$(cursor)
 xdotool mousemove --window "$window" $((W - 24)) "$button_y"
 shot hover
 after=$(colour_at hover "$probe_x" "$button_y")
 [ "$before" != "$after" ] || fail "hovering left the button as it was ($before)"
+panel_cursor=$(cursor)
+[ "$panel_cursor" != "$canvas_cursor" ] || fail "the panel shows the tool's cursor ($canvas_cursor)"
 xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
 shot unhover
 [ "$(colour_at unhover "$probe_x" "$button_y")" = "$before" ] || fail "leaving the button kept its hover state"
+[ "$(cursor)" = "$canvas_cursor" ] || fail "the canvas did not get the tool's cursor back"
 
 # ---- dragging the colour panel by its handle stops at the window's edges ------------------
 # Colour panel: 172 x 176 at the top left; its handle runs along the top, inside the frame.

@@ -342,8 +342,8 @@ void HUD::enterGui()
     if (overGui_) return;
     overGui_ = true;
     if (!controller_) return;
+    // The arrow over the panels; a tool chosen meanwhile leaves it (keepCursor).
     controller_->interfaceState().keepCursor = true;
-    controller_->windowState().currentCursorMode = static_cast<int32_t>(CursorKind::Arrow);
     controller_->window().setCursor(CursorKind::Arrow);
 }
 
@@ -352,8 +352,7 @@ void HUD::leaveGui()
     overGui_ = false;
     if (!controller_) return;
     controller_->interfaceState().keepCursor = false;
-    controller_->windowState().currentCursorMode = controller_->windowState().cursorMode;
-    controller_->restoreToolCursor();
+    controller_->setToolCursor();  // the tool may have changed while over the panels
 }
 
 bool HUD::mouseMove(int32_t x, int32_t y)
