@@ -2,6 +2,7 @@
 
 #include "GUISlider.h"
 #include "GUITextBox.h"
+#include "WindowKeys.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -291,7 +292,7 @@ GUIPanelRef buildGallery()
     // The editing box takes the focus once placed, with its last three characters selected.
     editing->takeFocus();
     editing->state = GUI_STATE_SELECTED;
-    editing->entry.specialKey(107, 0);
-    for (int i = 0; i < 3; ++i) editing->entry.specialKey(100, 1);
+    editing->entry.specialKey(WINDOW_KEY_END, 0);
+    for (int i = 0; i < 3; ++i) editing->entry.specialKey(WINDOW_KEY_LEFT, WINDOW_MODIFIER_SHIFT);
     return panel;
 }
