@@ -6,6 +6,6 @@ SUDO=""
 $SUDO apt-get update
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends \
   cmake ninja-build g++ clang libclang-rt-14-dev freeglut3-dev libglew-dev libglu1-mesa-dev libgl-dev libegl-dev \
-  libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool x11-utils imagemagick qt6-base-dev libfreetype-dev fonts-roboto \
+  libgl1-mesa-dri libegl-mesa0 xvfb xauth xdotool x11-utils imagemagick qt6-base-dev libfreetype-dev libharfbuzz-dev fonts-roboto \
   liblzma-dev libjpeg-dev libpng-dev libxi-dev libxcursor-dev libxfixes-dev libx11-dev libxxf86vm-dev libxrandr-dev libcurl4-openssl-dev \
   libgtest-dev libbenchmark-dev nlohmann-json3-dev zlib1g-dev

@@ -6,6 +6,7 @@
 
 // Qt first: Xlib's Bool/None/Status macros break Qt's headers.
 #include <QApplication>
+#include <QClipboard>
 #include <QProcess>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <deque>
 #include <map>
 #include <poll.h>
@@ -805,6 +807,33 @@ bool LinuxWindowLayer::startDeviceInput()
 }
 
 void LinuxWindowLayer::stopDeviceInput() { state.deviceInput.stop(); }
+std::string LinuxWindowLayer::clipboardText() const
+{
+    if (!QGuiApplication::instance()) return std::string();
+    return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void LinuxWindowLayer::setClipboardText(const std::string& text)
+{
+    if (QGuiApplication::instance()) QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+// The X screen's own density (pixels over its size in millimetres), or what the desktop
+// tells Qt (Xft.dpi and the device pixel ratio), whichever is higher.
+double LinuxWindowLayer::screenDotsPerInch() const
+{
+    double dotsPerInch = 96.0;
+    if (state.display) {
+        const int screen = DefaultScreen(state.display);
+        const int millimetres = DisplayWidthMM(state.display, screen);
+        // Whole dots per inch: the size in millimetres is itself rounded (192 DPI over
+        // 2000 pixels is stored as 265 mm, 191.7 DPI).
+        if (millimetres > 0) dotsPerInch = std::round(DisplayWidth(state.display, screen) * 25.4 / millimetres);
+    }
+    if (QGuiApplication::instance())
+        dotsPerInch = std::max(dotsPerInch, ImageDialog::screenDotsPerInch(QGuiApplication::primaryScreen()));
+    return dotsPerInch;
+}
 
 void LinuxWindowLayer::exitProcess(int code) { std::exit(code); }
 

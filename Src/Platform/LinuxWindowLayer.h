@@ -57,6 +57,9 @@ public:
     double monotonicSeconds() const override;
     void setKeyRepeatIgnored(bool ignored) override;
     void drawFrameNow() override;
+    std::string clipboardText() const override;
+    void setClipboardText(const std::string& text) override;
+    double screenDotsPerInch() const override;
 
     bool startDeviceInput() override;
     void stopDeviceInput() override;

@@ -75,6 +75,8 @@ public:
     std::string windowTitle;
     std::string toolkitBundle;
     WindowEvents events;
+    std::string clipboard;
+    double dotsPerInch = 96.0;
 
     void initialise(int, char**) override {}
     bool createWindow(const WindowRect& rect, bool maximise) override;
@@ -138,6 +140,10 @@ public:
         ++framesDrawnNow;
         if (events.display) events.display();
     }
+
+    std::string clipboardText() const override { return clipboard; }
+    void setClipboardText(const std::string& text) override { clipboard = text; }
+    double screenDotsPerInch() const override { return dotsPerInch; }
 
     void openWebAddress(const std::string& address) override { webAddresses.push_back(address); }
 

@@ -190,6 +190,12 @@ public:
     // False when the display cannot report them (the mouse then works alone).
     virtual bool startDeviceInput() = 0;
     virtual void stopDeviceInput() = 0;
+    // ---- clipboard and screen ------------------------------------------------------------
+    // The system clipboard's text (UTF-8), for the interface's text boxes.
+    virtual std::string clipboardText() const = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
+    // The dots per inch of the screen the window is on (the large interface from 192 up).
+    virtual double screenDotsPerInch() const = 0;
 
     // ---- process ----------------------------------------------------------------------
     // Opens a web page in the user's browser, without waiting for it.

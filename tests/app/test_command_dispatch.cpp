@@ -11,6 +11,7 @@
 #include "Menus/MenuModel.h"
 #include "Canvas/Selection.h"
 #include "App/Shell.h"
+#include "GUI/HUD.h"
 #include "Tools/ToolCommands.h"
 
 #include <string>
@@ -629,6 +630,37 @@ TEST_F(ShellMenus, StartUpShowsTheBarWithItsCheckMarksAndRegistersTheCommands)
     EXPECT_NE(commandRegistry().findCommand("menuToggleOpacity"), nullptr);
     EXPECT_NE(commandRegistry().findCommand("bind"), nullptr);
     EXPECT_NE(keyBindings().findByCombination("Ctrl+W"), nullptr);
+}
+
+TEST_F(ShellMenus, PanelToggleCommandsShowAndHideThePanelsWithTheirCheckMarks)
+{
+    const struct {
+        const char* command;
+        InterfacePanel panel;
+        int32_t item;
+    } cases[] = {{"color.toggle", InterfacePanel::Colour, MENU_COLOUR_PANEL},
+                 {"brush.toggle", InterfacePanel::Brush, MENU_BRUSH_PANEL},
+                 {"layer.toggle", InterfacePanel::Layers, 0},  // no menu item of its own
+                 {"undoredo.toggle", InterfacePanel::UndoRedoTool, MENU_UNDO_REDO_TOOL}};
+    InterfacePanels& panels = shell_.menuCommands().panels();
+    MenuModel& menus = theController()->windowState().menuBar;
+    for (const auto& c : cases) {
+        const MenuItem* item = c.item ? menus.find(c.item) : nullptr;
+        ASSERT_TRUE(c.item == 0 || item) << c.command;
+        ASSERT_TRUE(panels.panelShown(c.panel)) << c.command;
+        commandRegistry().runLine(c.command);
+        EXPECT_FALSE(panels.panelShown(c.panel)) << c.command;
+        if (item) {
+            EXPECT_FALSE(item->checked) << c.command;
+        }
+        commandRegistry().runLine(c.command);
+        EXPECT_TRUE(panels.panelShown(c.panel)) << c.command;
+        if (item) {
+            EXPECT_TRUE(item->checked) << c.command;
+        }
+    }
+    // The panels the menus switch are the interface's own.
+    EXPECT_EQ(&panels, static_cast<InterfacePanels*>(&HUD::instance()));
 }
 
 TEST_F(ShellMenus, SpecialKeysCarryMenuCommandsAndShiftedFunctionKeys)

@@ -1,6 +1,7 @@
 #include "ControllerFixture.h"
 #include "CrashHandler.h"
 #include "App/Shell.h"
+#include "GUI/HUD.h"
 
 namespace {
 
@@ -86,6 +87,34 @@ TEST_F(ShellFlow, CloseWithCancelKeepsRunningAndCloseWithNoExitsZero)
     EXPECT_EQ(window_.messages.size(), 2u);
     EXPECT_EQ(theController(), nullptr);
     EXPECT_FALSE(crash::installed());
+}
+
+}  // namespace
+
+namespace {
+
+// A screen of 192 DPI (or one wider than 2048 pixels) gets the interface at twice the size.
+TEST_F(ShellFlow, AHighDensityScreenGetsTheLargeInterface)
+{
+    struct Case {
+        int32_t screenWidth;
+        double dotsPerInch;
+        int32_t scale;
+    } cases[] = {{1920, 96.0, 1}, {1920, 191.0, 1}, {1920, 192.0, 2}, {2560, 96.0, 2}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(Shell::wantsLargeInterface(WindowRect{0, 0, c.screenWidth, 1080}, c.dotsPerInch), c.scale == 2)
+            << c.screenWidth << " " << c.dotsPerInch;
+    }
+    window_.dotsPerInch = 192.0;
+    startUp();
+    EXPECT_TRUE(theController()->interfaceState().largeInterface);
+    EXPECT_EQ(GUIResources::instance().scale, 2);
+    GUIPanel* navigation = HUD::instance().panel(GUI_PANEL_NAVIGATION);
+    ASSERT_NE(navigation, nullptr);
+    EXPECT_EQ(navigation->width, 2 * (36 + 12));
+    // The toolbar stands in the top right corner of the client area.
+    EXPECT_EQ(navigation->x + navigation->width, window_.width);
+    EXPECT_EQ(navigation->y + navigation->height, window_.height);
 }
 
 }  // namespace

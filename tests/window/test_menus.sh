@@ -11,9 +11,10 @@ keep() { [ -n "${SHOT_DIR:-}" ] && mkdir -p "$SHOT_DIR" && cp "$1" "$SHOT_DIR/$2
 shot_window() { import -window "$window" "$1"; }
 shot_screen() { import -window root "$1"; }
 
-# The strip's height: the rows at the right end of the window that are not canvas white.
+# The strip's height: the rows in the middle of the window that are not canvas white
+# (the interface's panels stand in the corners).
 strip_height() {
-  local shot=$1 x=$(($2 - 4))
+  local shot=$1 x=$(($2 / 2))
   convert "$shot" -crop "1x80+${x}+0" +repage -depth 8 txt:- |
     awk -F'[ ,:]+' 'NR > 1 && /#FFFFFF/ { print $2; exit }'
 }
@@ -142,6 +143,7 @@ sleep 0.5
 # ---- Edit > Flip Canvas Horizontally mirrors the drawing ----------------------------------
 xdotool windowfocus "$window" 2>/dev/null || true
 xdotool mousemove $((win_x + width / 2)) $((win_y + height / 2))
+xdotool key Tab        # the interface's panels do not mirror: hide them for the comparison
 xdotool key shift+F6   # developer shortcut: 200 random lines
 sleep 1.5
 shot_window "$WORK/drawn.png"

@@ -6,11 +6,13 @@
 # them. Read back from screenshots (kept in $VELLUMIN_SHOTS when that is set).
 source "$(dirname "$0")/common.sh"
 
-# The commands with no default key get one for this run.
+# The commands with no default key get one for this run; the interface is hidden so
+# its panels leave the whole canvas to the strokes.
 cat >"$WORK/bindings.txt" <<'EOF'
 bind M hotkeyMarquee
 bind T menuTransformSelection
 bind P hotkeyCreatePin
+menuToggleToolPanel
 EOF
 export VELLUMIN_STARTUP_SCRIPT=$WORK/bindings.txt
 convert -size 200x100 xc:'#2040c0' "$WORK/blue.png"
@@ -36,7 +38,7 @@ width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
 height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
 # The canvas lies below the menu strip: the rows at the right end that are not white.
 import -window "$window" "$WORK/start.png"
-strip=$(convert "$WORK/start.png" -crop "1x80+$((width - 4))+0" +repage -depth 8 txt:- |
+strip=$(convert "$WORK/start.png" -crop "1x80+$((width / 2))+0" +repage -depth 8 txt:- |
   awk -F'[ ,:]+' 'NR > 1 && /#FFFFFF/ { print $2; exit }')
 [ -n "$strip" ] || strip=0
 centre_x=$((width / 2))

@@ -12,9 +12,14 @@ width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
 height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
 [ "$width" -gt 100 ] && [ "$height" -gt 100 ] || fail "window too small: ${width}x${height}"
 # The menu strip takes the top rows; the canvas is everything below it.
-for point in "$((width / 2)) $((height / 2))" "10 60" "$((width - 10)) $((height - 10))"; do
+for point in "$((width / 2)) $((height / 2))" "$((width / 2)) 60" "$((width / 2)) $((height - 10))"; do
   colour=$(pixel_of "$window" $point)
   [ "$colour" = "255,255,255" ] || fail "canvas at ($point) is $colour, not white"
+done
+# The interface's panels stand in the corners: colour top left, layers bottom right.
+for point in "10 60" "$((width - 10)) $((height - 10))"; do
+  colour=$(pixel_of "$window" $point)
+  [ "$colour" != "255,255,255" ] || fail "no panel at ($point)"
 done
 [ "$(xdotool search --name '^Vellumin-Free' | wc -l)" -eq 1 ] || fail "more than one program window"
 

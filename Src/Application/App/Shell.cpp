@@ -13,6 +13,10 @@
 #include "App/ProductInfo.h"
 #include "Commands/ScriptConsole.h"
 #include "Canvas/Selection.h"
+#include "GUI/GUIFontManager.h"
+#include "GUI/GUITextBox.h"
+#include "GUI/HUD.h"
+#include "GUI/InterfaceCommands.h"
 #include "Tools/ToolCommands.h"
 #include "WindowKeys.h"
 
@@ -33,6 +37,8 @@ namespace {
 constexpr int32_t QT_PUMP_MILLISECONDS = 10;
 constexpr int32_t DEVICE_PUMP_MILLISECONDS = 5;  // the gesture sink's cycle
 constexpr size_t ARGUMENT_LIMIT = 2026;
+constexpr int32_t LARGE_INTERFACE_SCREEN_WIDTH = 2048;
+constexpr double LARGE_INTERFACE_DOTS_PER_INCH = 192.0;
 
 // The splash screen runs beside start-up; start-up waits for its signal.
 class Splash {
@@ -86,6 +92,7 @@ Shell::~Shell()
     scriptConsole().requestExit = nullptr;
     // The controller may be gone already: the back-ends end without telling it.
     if (inputDevices_) inputDevices_->setController(nullptr);
+    stopInterface();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -208,6 +215,9 @@ void Shell::startUp(int argc, char** argv)
     // Smoothing while no stylus is near.
     c->setSmoothingLevel(4);
 
+    // Interface: the font, then the HUD built with it.
+    startInterface(*c, resources);
+
     // Viewport: the client area below the menu strip, as the window reports it.
     MainWindowState& state = c->windowState();
     window_.clientSize(&state.clientWidth, &state.clientHeight);
@@ -240,6 +250,7 @@ void Shell::startUp(int argc, char** argv)
 
     // The interface may be laid out (and frames drawn) from here on.
     c->interfaceState().readyForLayout = true;
+    HUD::instance().layout(state.left, state.top, state.clientWidth, state.clientHeight);
 
     // First frame.
     drawFrame();
@@ -252,6 +263,7 @@ void Shell::startUp(int argc, char** argv)
     registerToolCommands(commandRegistry());
     registerLayerAndPinCommands(commandRegistry());
     registerSelectionCommands(commandRegistry());  // selection and image import
+    registerInterfaceCommands(commandRegistry());
     menus_.registerCommands(commandRegistry());
     // The defaults go in once, before any user change: a second start-up in the same
     // process (tests) must not use up binding records.
@@ -281,6 +293,51 @@ void Shell::startUp(int argc, char** argv)
     // Check marks, focus, then the loop.
     menus_.updateCheckMarks();
     window_.focusWindow();
+}
+
+// The large interface on a wide or a high-density screen: twice the size everywhere.
+bool Shell::wantsLargeInterface(const WindowRect& screen, double dotsPerInch)
+{
+    return screen.width > LARGE_INTERFACE_SCREEN_WIDTH || dotsPerInch >= LARGE_INTERFACE_DOTS_PER_INCH;
+}
+
+void Shell::updateLargeInterface(DocumentController& controller)
+{
+    InterfaceState& interface = controller.interfaceState();
+    const bool large = wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch());
+    if (large == interface.largeInterface) return;
+    interface.largeInterface = large;
+    interface.largeInterfaceNeedsRebuild = true;
+}
+
+void Shell::startInterface(DocumentController& controller, const std::string& resources)
+{
+    controller.interfaceState().largeInterface = wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch());
+    stopInterface();
+    GUIFontManager* fonts = nullptr;
+    const GUIWarning warn = [&controller](const std::string& text) { showWarning(&controller, text); };
+    if (initFontManager(resources, warn, &fonts) != 0) fatal(&controller, GFX_ERR_FAILED);
+    fonts_ = fonts;
+    HUD& hud = HUD::instance();
+    hud.build(&controller, resources, controller.interfaceState().largeInterface, fonts);
+    controller.tools().interfacePointer = [](PointerPhase phase, const GfxSample& sample) {
+        return HUD::instance().pointerEvent(static_cast<int32_t>(phase), sample.x, sample.y);
+    };
+    controller.input().interfaceKey = [](bool special, int32_t key, int32_t modifiers) {
+        return special ? GUITextBox::focusedSpecialKey(key, modifiers) : GUITextBox::focusedCharacterKey(key, modifiers);
+    };
+    GUITextBox::redrawRequest() = [this] { window_.postRedisplay(); };
+    menus_.setInterfacePanels(&hud);
+}
+
+void Shell::stopInterface()
+{
+    menus_.setInterfacePanels(nullptr);
+    HUD::instance().forget();
+    GUITextBox::redrawRequest() = nullptr;
+    if (GUIResources::instance().fontManager == fonts_) GUIResources::instance().fontManager = nullptr;
+    destroyFontManager(fonts_);
+    fonts_ = nullptr;
 }
 
 void Shell::run(int argc, char** argv)
@@ -313,9 +370,7 @@ void Shell::drawFrame()
         // The marquee and the open transform rectangle, over the canvas (Selection.h).
         controller->selection().drawOverlay();
     }
-    if (mode && mode->drawInterface()) {
-        // The interface overlay is drawn here in an orthographic projection of the client area.
-    }
+    if (mode && mode->drawInterface()) HUD::instance().drawFrame(*controller);
     window_.swapBuffers();
     if (requestedModeIndex_ != currentModeIndex_ && requestedModeIndex_ >= 0 &&
         requestedModeIndex_ < static_cast<int>(modes_.size())) {
@@ -345,8 +400,11 @@ void Shell::reshape(int32_t width, int32_t height)
             state.top = rect.top;
             state.clientWidth = width;
             state.clientHeight = height;
+            updateLargeInterface(*controller);
         }
     }
+    if (controller->interfaceState().readyForLayout)
+        HUD::instance().layout(state.left, state.top, state.clientWidth, state.clientHeight);
     drawFrame();
 }
 
@@ -354,6 +412,7 @@ void Shell::windowMoved(int32_t left, int32_t top)
 {
     DocumentController* controller = theController();
     if (!controller) return;
+    updateLargeInterface(*controller);
     controller->windowState().left = left;
     controller->windowState().top = top;
 }
@@ -455,6 +514,8 @@ void Shell::shutDown()
     // Leave the screen mode, stop pens and touch, destroy the controller (and with it the engine).
     if (ScreenMode* mode = currentMode()) mode->leave();
     stopDeviceInput();
+    // The interface's textures go while the GL context is still there.
+    stopInterface();
     setTheController(nullptr);
     menus_.setController(nullptr);
     delete controller;

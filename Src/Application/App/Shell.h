@@ -12,6 +12,7 @@
 
 class DocumentController;
 class InputDevices;
+struct GUIFontManager;
 
 class Shell {
 public:
@@ -41,6 +42,8 @@ public:
     // else 100 pixels in from the screen's corner, screen size less 200, maximised.
     static WindowRect placeWindow(const WindowRect& saved, bool savedMaximised, const WindowRect& screen,
                                   bool* maximised);
+    // The large interface: a screen wider than 2048 pixels or of 192 DPI and more.
+    static bool wantsLargeInterface(const WindowRect& screen, double dotsPerInch);
     // The first program argument up to its last '/' or '\\', then "Application/Resources".
     static std::string resourceDirectory(const char* firstArgument);
 
@@ -51,6 +54,10 @@ private:
     void deviceInput(const DeviceInputRecord& record);
     void pumpDeviceInput();
     void stopDeviceInput();
+    // The font manager and the HUD, and their hooks into the controller and the menus.
+    void startInterface(DocumentController& controller, const std::string& resources);
+    void stopInterface();
+    void updateLargeInterface(DocumentController& controller);
 
     WindowLayer& window_;
     MenuCommands menus_;
@@ -60,4 +67,5 @@ private:
     bool startupDone_ = false;
     std::unique_ptr<InputDevices> inputDevices_;
     bool devicePumpArmed_ = false;
+    GUIFontManager* fonts_ = nullptr;
 };

@@ -17,10 +17,13 @@
 #include "Menus/MenuModel.h"
 #include "Canvas/ImageImport.h"
 #include "Canvas/LayerOperations.h"
+#include "GUI/GUIFontManager.h"
 
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -345,6 +348,20 @@ void drawTransformFrame(const TransformRect& rect)
     drawDashedLoop(corners, 4);
 }
 
+// The marquee's size while it is dragged, "%dx%d", black with a white copy a pixel
+// up and right so it reads on any canvas.
+void drawMarqueeSizeLabel(const Marquee& m, int32_t s)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%dx%d", static_cast<int>(std::fabs(m.width)), static_cast<int>(std::fabs(m.height)));
+    const int32_t right = static_cast<int32_t>(std::max(m.x, m.x + m.width));
+    const int32_t lower = static_cast<int32_t>(std::min(m.y, m.y + m.height));
+    GUIFontManager* fonts = GUIResources::instance().fontManager;
+    glDisable(GL_LINE_STIPPLE);
+    drawText(fonts, text, right + 1 + 8 * s, lower - 12 * s, 12 * s, GUIColor3{0, 0, 0}, nullptr);
+    drawText(fonts, text, right + 2 + 8 * s, lower - 1 - 12 * s, 12 * s, GUIColor3{255, 255, 255}, nullptr);
+}
+
 }  // namespace
 
 void Selection::drawOverlay()
@@ -375,7 +392,8 @@ void Selection::drawOverlay()
 
     if (tools.marquee.shown) drawMarquee(tools.marquee);
     if (tools.transform.active) drawTransformFrame(transformRectOf(tools.transform));
-    // The size label beside the marquee being dragged comes with the interface's text.
+    if (tools.marquee.shown && tools.marquee.dragging)
+        drawMarqueeSizeLabel(tools.marquee, document_.interfaceState().largeInterface ? 2 : 1);
 
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();

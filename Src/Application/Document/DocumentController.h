@@ -66,7 +66,7 @@ struct InterfaceState {
     bool largeInterface = false;
     bool largeInterfaceNeedsRebuild = false;
     bool dismissOverlay[INTERFACE_OVERLAY_COUNT] = {false, false, false};
-    bool toolbarOnRight = false;
+    bool toolbarOnRight = true;      // a first start puts the toolbar at the top right
     bool layersChanged = false;
     bool penChanged = false;
     bool documentChanged = false;

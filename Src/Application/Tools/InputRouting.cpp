@@ -33,6 +33,7 @@ void InputRouting::switchTemporaryTool(int32_t target)
 // ---- keys ------------------------------------------------------------------------------
 void InputRouting::keyDown(uint8_t key, int32_t windowModifiers)
 {
+    if (interfaceKey && interfaceKey(false, key, windowModifiers)) return;
     closeOverlays();  // the key goes on all the same
     const WindowKeyEvent event{WindowKeyKind::Character, key, windowModifiers};
     if (const std::optional<KeyCombo> combo = keyComboFromWindowKey(event)) keyBindings().runBinding(*combo);
@@ -55,6 +56,7 @@ void InputRouting::specialKeyDown(int32_t key, int32_t x, int32_t y, int32_t win
 {
     ToolState& tools = document_.tools().state();
     (void)y;
+    if (interfaceKey && interfaceKey(true, key, windowModifiers)) return;
     closeOverlays();
     switch (key) {
     case WINDOW_KEY_WHEEL: document_.view().mouseWheel(x); return;  // x carries the wheel delta

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 class DocumentController;
 class PointerDevices;
@@ -28,6 +29,8 @@ public:
     // Closes whichever of the interface's overlays is open (as a key or a menu command
     // does first); true when one was.
     bool closeOverlays();
+    // The interface's claim on a key (a text box being edited): true when it took it.
+    std::function<bool(bool special, int32_t key, int32_t windowModifiers)> interfaceKey;
     // Pens and touch (Input/): set while their back-ends run; null means mouse only.
     void setPointerDevices(PointerDevices* devices) { pointerDevices_ = devices; }
     PointerDevices* pointerDevices() const { return pointerDevices_; }

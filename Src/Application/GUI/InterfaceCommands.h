@@ -1,0 +1,9 @@
+// Script commands of the interface itself.
+//   interface.theme [light|dark]   the theme of the panels (no argument: the other one)
+//   color.toggle, brush.toggle, layer.toggle            show or hide a panel
+//   shape.toggle, opacity.toggle, undoredo.toggle       show or hide a toolbar group
+#pragma once
+
+class CommandRegistry;
+
+void registerInterfaceCommands(CommandRegistry& registry);
