@@ -2,6 +2,7 @@
 
 #include "CommandRegistry.h"
 #include "DocumentController.h"
+#include "Export/ExportPipeline.h"
 #include "Fatal.h"
 #include "Gfx.h"
 #include "ImageImport.h"
@@ -203,6 +204,7 @@ void MenuCommands::dispatch(int32_t id)
         controller->saveAsCommand();
         updateRecentFileItems();
         break;
+    case MENU_EXPORT: exportImage(*controller); break;
     case MENU_EXIT:
         if (requestExit) requestExit();
         break;
