@@ -61,7 +61,7 @@ int32_t ExportOptionsModel::keptWithinMaximum(int32_t value, float factor) const
 {
     value = std::clamp(value, 0, controls_.pixelMaximum);
     if (truncated((value + 0.5) * factor) <= controls_.pixelMaximum) return value;
-    int32_t kept = truncated(controls_.pixelMaximum / static_cast<double>(factor));
+    int32_t kept = std::min(value, truncated(controls_.pixelMaximum / static_cast<double>(factor)) + 1);
     while (kept > 0 && truncated((kept + 0.5) * factor) > controls_.pixelMaximum) --kept;
     return kept;
 }
