@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <cstddef>
+#include <iterator>
 #include <initializer_list>
 
 namespace {
@@ -125,6 +127,12 @@ void ExportImageWidget::buildForm()
     layout->addLayout(grid);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed-size dialog
+
+    // Tab walks the form from the top down (disabled controls are passed by).
+    QWidget* order[] = {exportComboBox_, minPinSpinBox_,   maxPinSpinBox_, aspectComboBox_,    widthPixels_,
+                        widthInches_,    widthComboBox_,   heightPixels_,  heightInches_,      heightComboBox_,
+                        resolutionSpinBox_, fileTypeComboBox_, backgroundCheckBox_, nextButton_, cancelButton_};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
 }
 
 void ExportImageWidget::connectSlots()
