@@ -119,6 +119,27 @@ TEST_F(ExportPipelineTest, CancellingTheSaveDialogReturnsToTheOptionsWithTheChoi
     EXPECT_EQ(seenType, EXPORT_FILE_JPEG);
 }
 
+TEST_F(ExportPipelineTest, TheSelectionIsExportedAtOneToOneWhicheverCornerItWasDraggedFrom)
+{
+    setPen(controller(), 10, 10, 10, 8);
+    probe::drawStroke(controller(), 100, 300, 300);
+    Marquee& marquee = controller().tools().marquee;
+    marquee.shown = true;
+    marquee.x = 450;  // dragged from the right to the left, downwards
+    marquee.y = 340;
+    marquee.width = -400;
+    marquee.height = -80;
+    answerOptions([](ExportOptionsModel& model) { model.chooseArea(EXPORT_AREA_SELECTION); });
+    window_.fileAnswers.push_back(file("selection.png"));
+    ASSERT_TRUE(exportImage(controller()));
+    const Png png = readPng(file("selection.png"));
+    ASSERT_EQ(png.width, 400u);
+    ASSERT_EQ(png.height, 80u);
+    // The stroke at window y 300 is 40 rows above the selection's bottom edge (260).
+    EXPECT_LT(png.at(200, 40)[0], 60) << "the stroke";
+    EXPECT_EQ(png.at(200, 5), (std::array<uint8_t, 4>{255, 255, 255, 255}));
+}
+
 TEST_F(ExportPipelineTest, PinsAreWrittenOneFileEachWithTheirNames)
 {
     makePins(5);

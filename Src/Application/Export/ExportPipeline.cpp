@@ -136,9 +136,21 @@ std::string exportFailureMessage(int32_t fileType, const ExportOutcome& outcome,
     return outcome.engineError == GFX_ERR_FAILED ? kExportMemoryMessage : kExportImageMessage;
 }
 
+namespace {
+
+// Marks an export under way for as long as it lives: the dialogs' own loops keep the
+// window answering, and a second Ctrl+E meanwhile must not start another export.
+struct ExportUnderWay {
+    ExportUnderWay() { exporting = true; }
+    ~ExportUnderWay() { exporting = false; }
+};
+
+}  // namespace
+
 bool exportImage(DocumentController& controller)
 {
     if (exporting) return false;
+    const ExportUnderWay underWay;
     WindowLayer& window = controller.window();
     ExportSettings& settings = settingsRecord;
     if (!settingsSet) {
@@ -160,7 +172,6 @@ bool exportImage(DocumentController& controller)
     lastExportFolder = paths::folderOf(path);
     settings.basePath = path;
 
-    exporting = true;
     controller.finishInteraction();
     if (settings.area != EXPORT_AREA_CANVAS) controller.finishInteraction();
     const ExportCanvas canvas = exportCanvas(controller);
@@ -179,7 +190,6 @@ bool exportImage(DocumentController& controller)
         if (!message.empty()) showMessage(&controller, message, "Warning", MESSAGE_WARNING);
         progress->close(result.outcome.ok());
     }
-    exporting = false;
     controller.restoreToolCursor();
     controller.requestRedraw();
     window.drawFrameNow();
