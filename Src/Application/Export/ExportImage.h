@@ -7,6 +7,7 @@
 #include "ExportSettings.h"
 #include "Gfx.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 
@@ -45,7 +46,8 @@ struct ExportOutcome {
     bool ok() const { return status == ExportStatus::Ok; }
 };
 
-inline ExportOutcome fileFailure(int error) { return {ExportStatus::FileFailed, 0, error != 0 ? error : 5 /* EIO */}; }
+// A file failure with its errno (EIO when the library that failed set none).
+inline ExportOutcome fileFailure(int error) { return {ExportStatus::FileFailed, 0, error != 0 ? error : EIO}; }
 
 // Renders the image in `mode` (and `layer` for GFX_IMAGE_MODE_LAYER) and hands each
 // band to `consume`, which returns false when its file failed (the render stops:
