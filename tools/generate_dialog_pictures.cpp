@@ -1,8 +1,10 @@
 // Draws the pictures of the two image dialogs — the shortcut sheet and the about
-// box — at normal and double size, and writes the resource list that puts them in
-// the Qt resource bundle under the names the dialogs ask for:
+// box — at normal and double size, and the export progress dialog's tick, and
+// writes the resource list that puts them in the Qt resource bundle under the names
+// the dialogs ask for:
 //   :/img/hotkeys/win/free   :/img2x/hotkeys/win/free
 //   :/img/about/free         :/img2x/about/free
+//   :/img/tick               :/img2x/tick
 // Run by the build: generate_dialog_pictures <qrc folder>. The shortcut sheet is
 // drawn from the program's own default bindings; a bound command the sheet does not
 // describe stops the build.
@@ -233,6 +235,26 @@ void drawAbout(QPainter& painter)
 
 // ---- output ------------------------------------------------------------------------
 
+// The export progress dialog's tick: a green check mark on a transparent square.
+constexpr int TICK_SIDE = 16;
+QImage drawTick(int scale)
+{
+    QImage image(TICK_SIDE * scale, TICK_SIDE * scale, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(scale, scale);
+    QPen pen(QColor(0x2E, 0x9E, 0x4F), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    QPainterPath check;
+    check.moveTo(3.0, 8.5);
+    check.lineTo(6.5, 12.0);
+    check.lineTo(13.0, 4.0);
+    painter.drawPath(check);
+    painter.end();
+    return image;
+}
+
 struct Picture {
     const char* file;
     const char* alias;
@@ -279,12 +301,15 @@ int main(int argc, char** argv)
                                             [&](QPainter& painter) { drawSheet(painter, layout); }));
         ok = ok && writePicture(folder, (std::string("about_free") + suffix + ".png").c_str(),
                                 drawPicture(ABOUT_WIDTH, ABOUT_HEIGHT, scale, drawAbout));
+        ok = ok && writePicture(folder, (std::string("tick") + suffix + ".png").c_str(), drawTick(scale));
     }
     const Picture pictures[] = {
         {"hotkeys_free.png", "img/hotkeys/win/free"},
         {"hotkeys_free@2x.png", "img2x/hotkeys/win/free"},
         {"about_free.png", "img/about/free"},
         {"about_free@2x.png", "img2x/about/free"},
+        {"tick.png", "img/tick"},
+        {"tick@2x.png", "img2x/tick"},
     };
     QFile list(folder + "/DialogPictures.qrc");
     if (!ok || !list.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

@@ -1,16 +1,21 @@
-// vellumin-cli — looks into and converts .art documents without a window.
+// vellumin-cli — looks into, converts and exports .art documents without a window.
 //   vellumin-cli info FILE                       JSON summary on standard output
 //   vellumin-cli convert IN OUT --format 0|1     rewrites IN as OUT in blob format 0 or 1
-// Exit codes: 0 success, 1 a file could not be read or written, 2 wrong usage.
+//   vellumin-cli export FILE OUT [options]       PNG, JPEG or PSD (Export/CommandLineExport.h)
+// Exit codes: 0 success, 1 a file could not be read, rendered or written, 2 wrong usage.
 #include "Document/ArtFile.h"
 #include "ArtSummary.h"
+#include "Export/CommandLineExport.h"
 #include "HeadlessGl.h"
 
 #include "Gfx.h"
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +27,9 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: vellumin-cli info FILE\n"
-                 "       vellumin-cli convert IN OUT --format 0|1\n");
+                 "       vellumin-cli convert IN OUT --format 0|1\n"
+                 "       vellumin-cli export FILE OUT [--width W] [--height H] [--dpi D] [--pins A-B]\n"
+                 "                           [--no-paper] [--type png|jpeg|psd]\n");
     return EXIT_USAGE;
 }
 
@@ -127,6 +134,43 @@ int convert(const std::string& in, const std::string& out, int32_t format)
     return EXIT_OK;
 }
 
+int exportDocument(const std::vector<std::string>& arguments)
+{
+    CommandLineExportOptions options;
+    const std::string wrong = parseExportArguments(arguments, &options);
+    if (!wrong.empty()) {
+        std::fprintf(stderr, "vellumin-cli: %s\n", wrong.c_str());
+        return usage();
+    }
+    HeadlessGl gl;
+    if (!gl.create()) return fail(options.document, "cannot render without an OpenGL context: " + gl.why());
+    LoadedDocument document;
+    if (!loadDocument(options.document, &document)) return EXIT_FILE;
+    // The tiles are the viewport: the loaded view stays as it was saved.
+    gfxSetViewport(document.sketch, 0, 0, CLI_TILE_SIZE, CLI_TILE_SIZE);
+    ExportCanvas canvas;
+    canvas.sketch = document.sketch;
+    for (const ArtPin& pin : document.result.header.pins) {
+        ExportPin exported;
+        exported.name = pin.name;
+        std::copy(std::begin(pin.view), std::end(pin.view), exported.view);
+        canvas.pins.push_back(exported);
+    }
+    ExportSettings settings;
+    const std::string impossible =
+        commandLineExportSettings(options, document.sketch, static_cast<int32_t>(canvas.pins.size()), &settings);
+    if (!impossible.empty()) return fail(options.document, impossible);
+    // A pin is framed as a window of the image's size showed it.
+    canvas.windowWidth = wholePixels(settings.outputRect.width);
+    canvas.windowHeight = wholePixels(settings.outputRect.height);
+    const std::string failure = runCommandLineExport(canvas, settings, stderr);
+    if (!failure.empty()) {
+        std::fprintf(stderr, "vellumin-cli: %s\n", failure.c_str());
+        return EXIT_FILE;
+    }
+    return EXIT_OK;
+}
+
 bool parseFormat(const char* text, int32_t* format)
 {
     if (std::strcmp(text, "0") == 0) *format = 0;
@@ -140,6 +184,7 @@ bool parseFormat(const char* text, int32_t* format)
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
+    if (argc >= 2 && std::strcmp(argv[1], "export") == 0) return exportDocument({argv + 2, argv + argc});
     int32_t format = 0;
     if (argc == 6 && std::strcmp(argv[1], "convert") == 0 && std::strcmp(argv[4], "--format") == 0 &&
         parseFormat(argv[5], &format))

@@ -478,6 +478,9 @@ void gfxRenderSketch(GfxSketch* sketch);
 // viewport is at least as large as the image, otherwise in viewport-sized tiles under
 // a panned view. The view and viewport are put back exactly and the sketch is drawn
 // again, so the window shows what it showed before.
+// Whole images: gfxRenderRegionToImage, gfxRenderViewToImage. Band by band, for
+// writing a file as it is rendered without ever holding the whole image:
+// gfxRenderRegionToBands, gfxRenderViewToBands (the same pixels).
 // ----------------------------------------------------------------------------------
 enum : int32_t {
     GFX_IMAGE_MODE_SKETCH = 0,              // the sketch with its paper, RGB
@@ -530,3 +533,27 @@ GfxImage* gfxRenderRegionToImage(GfxSketch* sketch, const GfxImageRequest* reque
 // is also mirrored about the image centre. The request's source fields are not used.
 // Null as for gfxRenderRegionToImage (a bad gesture: GFX_ERR_INVALID).
 GfxImage* gfxRenderViewToImage(GfxSketch* sketch, const GfxGesture* gesture, const GfxImageRequest* request);
+
+// One band of an image rendered band by band: the rows of one row of tiles (the whole
+// image when it fits the viewport), handed over as soon as they are read back.
+// IMPORTANT: unlike GfxImage, rows run top first: bands come from the top of the image
+// down, and `top` counts rows from the image's top edge.
+struct GfxImageBand {
+    int32_t format = GFX_IMAGE_FORMAT_RGB;  // as the request's mode says; RGBA is straight
+    int32_t width = 0;                      // the image's width, in pixels
+    int32_t top = 0;                        // the band's first row, counted from the image's top
+    int32_t rows = 0;                       // rows in this band
+    const uint8_t* pixels = nullptr;        // rows x width pixels, tightly packed; valid during the call
+};
+// Receives each band; returns 0 to go on, anything else to stop the render there.
+using GfxImageBandFn = int32_t (*)(void* userData, const GfxImageBand* band);
+
+// The image of gfxRenderRegionToImage, band by band. The engine holds one band and one
+// tile at a time (band buffer: width x viewport height x 3 or 4 bytes). Returns 1 when
+// every band was handed over, else 0: with GFX_OK when `sink` stopped it (the view is
+// put back all the same), otherwise as gfxRenderRegionToImage fails (null `sink`:
+// GFX_ERR_INVALID).
+int32_t gfxRenderRegionToBands(GfxSketch* sketch, const GfxImageRequest* request, GfxImageBandFn sink, void* userData);
+// The image of gfxRenderViewToImage, band by band, as gfxRenderRegionToBands.
+int32_t gfxRenderViewToBands(GfxSketch* sketch, const GfxGesture* gesture, const GfxImageRequest* request,
+                             GfxImageBandFn sink, void* userData);

@@ -6,18 +6,20 @@
 // [SECTION] Raw RGBA and dispatch
 // [SECTION] Premultiplication and halving
 //
-// Both libraries report fatal errors through a callback that must not return: ours
-// long-jumps back to the decoding function, which releases what it holds. Between
-// setjmp and the jump only plain data lives in the frame (no destructors skipped),
-// and the buffers freed after the jump are held in volatile locals.
+// Both libraries report fatal errors through a callback that must not return: it
+// long-jumps back to the decoding function, which releases what it holds (libjpeg's
+// error manager is the program's one, JpegErrors.h). Between setjmp and the jump
+// only plain data lives in the frame (no destructors skipped), and the buffers freed
+// after the jump are held in volatile locals.
 #include "GfxImageCodec.h"
+
+#include "JpegErrors.h"
 
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t
 #include <cstring>
 
 #include <jpeglib.h>
-#include <jerror.h>
 #include <png.h>
 
 // ----------------------------------------------------------------------------------
@@ -61,37 +63,10 @@ void gfxReleaseImagePixels(const GfxAllocator& allocator, GfxImagePixels* image)
 // ----------------------------------------------------------------------------------
 namespace {
 
-struct JpegErrors {
-    jpeg_error_mgr library;
-    jmp_buf jump;
-    bool endedEarly;
-};
-
-[[noreturn]] void jpegErrorExit(j_common_ptr info)
-{
-    longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
-}
-
-// Warnings are counted, never printed; only "premature end of data" matters to us.
-void jpegEmitMessage(j_common_ptr info, int level)
-{
-    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level < 0) {
-        errors->library.num_warnings++;
-        if (errors->library.msg_code == JWRN_JPEG_EOF) errors->endedEarly = true;
-    }
-}
-
-void jpegOutputMessage(j_common_ptr) {}
-
 void prepareJpeg(jpeg_decompress_struct* info, JpegErrors* errors)
 {
     std::memset(info, 0, sizeof *info);
-    info->err = jpeg_std_error(&errors->library);
-    errors->library.error_exit = jpegErrorExit;
-    errors->library.emit_message = jpegEmitMessage;
-    errors->library.output_message = jpegOutputMessage;
-    errors->endedEarly = false;
+    info->err = useJpegErrors(errors);
 }
 
 // CMYK or YCCK as libjpeg returns it. Adobe writes the inks inverted (255 = none),
@@ -113,31 +88,6 @@ void cmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int32_t width, bool inverte
 }
 
 }  // namespace
-
-int32_t gfxProbeJpegSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height)
-{
-    if (width) *width = 0;
-    if (height) *height = 0;
-    if (!validBytes(data, length)) return GFX_ERR_INVALID;
-    jpeg_decompress_struct info;
-    JpegErrors errors;
-    prepareJpeg(&info, &errors);
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        return GFX_ERR_FAILED;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
-    int headerResult = jpeg_read_header(&info, TRUE);
-    bool known = headerResult == JPEG_HEADER_OK && !errors.endedEarly && info.image_width > 0 && info.image_height > 0;
-    int32_t probedWidth = static_cast<int32_t>(info.image_width);
-    int32_t probedHeight = static_cast<int32_t>(info.image_height);
-    jpeg_destroy_decompress(&info);
-    if (!known) return GFX_ERR_FAILED;
-    if (width) *width = probedWidth;
-    if (height) *height = probedHeight;
-    return GFX_OK;
-}
 
 int32_t gfxDecodeJpeg(const GfxAllocator& allocator, const uint8_t* data, int32_t length, GfxImagePixels* out)
 {
@@ -161,7 +111,7 @@ int32_t gfxDecodeJpeg(const GfxAllocator& allocator, const uint8_t* data, int32_
     jpeg_mem_src(&info, data, static_cast<unsigned long>(length));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || errors.endedEarly ||
         !dimensionsAcceptable(info.image_width, info.image_height))
-        jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+        failJpeg(reinterpret_cast<j_common_ptr>(&info));
 
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -169,12 +119,12 @@ int32_t gfxDecodeJpeg(const GfxAllocator& allocator, const uint8_t* data, int32_
     int32_t width = static_cast<int32_t>(info.output_width);
     int32_t height = static_cast<int32_t>(info.output_height);
     if (!dimensionsAcceptable(width, height) || info.output_components != (cmyk ? 4 : 3))
-        jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+        failJpeg(reinterpret_cast<j_common_ptr>(&info));
 
     size_t stride = static_cast<size_t>(width) * 3;
     pixels = static_cast<uint8_t*>(allocator.allocate(stride * static_cast<size_t>(height)));
     if (cmyk) cmykRow = static_cast<uint8_t*>(allocator.allocate(static_cast<size_t>(width) * 4));
-    if (!pixels || (cmyk && !cmykRow)) jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+    if (!pixels || (cmyk && !cmykRow)) failJpeg(reinterpret_cast<j_common_ptr>(&info));
 
     while (info.output_scanline < info.output_height && !errors.endedEarly) {
         uint8_t* target = pixels + stride * info.output_scanline;
@@ -183,9 +133,9 @@ int32_t gfxDecodeJpeg(const GfxAllocator& allocator, const uint8_t* data, int32_
         if (cmyk) cmykRowToRgb(cmykRow, target, width, info.saw_Adobe_marker);
     }
     if (info.output_scanline < info.output_height || errors.endedEarly)
-        jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+        failJpeg(reinterpret_cast<j_common_ptr>(&info));
     jpeg_finish_decompress(&info);
-    if (errors.endedEarly) jpegErrorExit(reinterpret_cast<j_common_ptr>(&info));
+    if (errors.endedEarly) failJpeg(reinterpret_cast<j_common_ptr>(&info));
     jpeg_destroy_decompress(&info);
     allocator.release(cmykRow);
 
@@ -202,11 +152,6 @@ int32_t gfxDecodeJpeg(const GfxAllocator& allocator, const uint8_t* data, int32_
 namespace {
 
 constexpr uint8_t PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
-uint32_t readBigEndian32(const uint8_t* bytes)
-{
-    return (uint32_t{bytes[0]} << 24) | (uint32_t{bytes[1]} << 16) | (uint32_t{bytes[2]} << 8) | bytes[3];
-}
 
 struct PngSource {
     const uint8_t* data;
@@ -252,24 +197,6 @@ void requestRgba8(png_structp png, png_infop info)
 }
 
 }  // namespace
-
-int32_t gfxProbePngSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height)
-{
-    if (width) *width = 0;
-    if (height) *height = 0;
-    if (!validBytes(data, length)) return GFX_ERR_INVALID;
-    // Signature, then the IHDR chunk: length 13, type, width, height.
-    constexpr int32_t HEADER_BYTES = 8 + 4 + 4 + 8;
-    if (length < HEADER_BYTES || std::memcmp(data, PNG_SIGNATURE, 8) != 0) return GFX_ERR_FAILED;
-    if (readBigEndian32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return GFX_ERR_FAILED;
-    uint32_t probedWidth = readBigEndian32(data + 16);
-    uint32_t probedHeight = readBigEndian32(data + 20);
-    if (probedWidth == 0 || probedHeight == 0 || probedWidth > INT32_MAX || probedHeight > INT32_MAX)
-        return GFX_ERR_FAILED;
-    if (width) *width = static_cast<int32_t>(probedWidth);
-    if (height) *height = static_cast<int32_t>(probedHeight);
-    return GFX_OK;
-}
 
 int32_t gfxDecodePng(const GfxAllocator& allocator, const uint8_t* data, int32_t length, GfxImagePixels* out)
 {

@@ -1,5 +1,6 @@
-// GfxImageCodec — decoding placed images (JPEG, PNG, raw RGBA) into pixels, probing
-// their sizes, premultiplying alpha and halving for the texture fallback.
+// GfxImageCodec — decoding placed images (JPEG, PNG, raw RGBA) into pixels,
+// premultiplying alpha and halving for the texture fallback. (Sizes from headers
+// alone: ImageHeaders.h of the imaging library.)
 //
 // The decoders trust nothing: every read is bounds-checked, libjpeg and libpng
 // errors jump back and become GFX_ERR_FAILED (the library never exits and prints
@@ -27,12 +28,6 @@ struct GfxImagePixels {
     int32_t height = 0;
     int32_t channels = 0;  // 3 (RGB, from JPEG) or 4 (RGBA)
 };
-
-// ----------------------------------------------------------------------------------
-// [SECTION] Header probing (image import asks these before placing an image)
-// ----------------------------------------------------------------------------------
-int32_t gfxProbeJpegSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height);
-int32_t gfxProbePngSize(const uint8_t* data, int32_t length, int32_t* width, int32_t* height);
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Decoding

@@ -5,6 +5,7 @@
 // [SECTION] Requests and the result block
 // [SECTION] The view while rendering
 // [SECTION] Rendering and reading back
+// [SECTION] Band by band
 // [SECTION] Public operations
 //
 // The view is changed only for the duration of the call and then put back exactly
@@ -274,24 +275,141 @@ GfxImage* renderPlaced(GfxSketch* sketch, const GfxImageRequest& request, const 
     return image;
 }
 
-// Checks and allocation shared by both forms. Null when refused (lastError set
+// Checks shared by every form: true when the request may be rendered (lastError set
 // unless refused quietly).
-GfxImage* prepareImage(GfxSketch* sketch, const GfxImageRequest* request, bool region)
+bool acceptRequest(GfxSketch* sketch, const GfxImageRequest* request, bool region)
 {
     GfxSystem* system = sketch->system;
     if (!request) {
         system->lastError = GFX_ERR_INVALID;
-        return nullptr;
+        return false;
     }
     const int32_t check = checkRequest(sketch, *request, region);
-    if (check == REFUSED_QUIETLY) return nullptr;
+    if (check == REFUSED_QUIETLY) return false;
     if (check != GFX_OK) {
         system->lastError = check;
-        return nullptr;
+        return false;
     }
-    GfxImage* image = allocateImage(system->allocator, request->width, request->height, rgbaMode(request->mode) ? 4 : 3);
-    if (!image) system->lastError = GFX_ERR_FAILED;
+    return true;
+}
+
+// Checks and allocation shared by both image forms. Null when refused (lastError set
+// unless refused quietly).
+GfxImage* prepareImage(GfxSketch* sketch, const GfxImageRequest* request, bool region)
+{
+    if (!acceptRequest(sketch, request, region)) return nullptr;
+    GfxImage* image =
+        allocateImage(sketch->system->allocator, request->width, request->height, rgbaMode(request->mode) ? 4 : 3);
+    if (!image) sketch->system->lastError = GFX_ERR_FAILED;
     return image;
+}
+
+// ----------------------------------------------------------------------------------
+// [SECTION] Band by band
+// The same passes and tiles as a whole image (so the same pixels), visited from the
+// top row of tiles down; each row of tiles is gathered into a band buffer with its
+// rows turned top first, un-premultiplied and handed to the sink.
+// ----------------------------------------------------------------------------------
+struct BandSink {
+    GfxImageBandFn function;
+    void* userData;
+};
+
+// Swaps the rows of a bottom-up block so that it runs top first.
+void turnRows(uint8_t* pixels, int32_t rows, size_t rowBytes)
+{
+    for (int32_t top = 0, bottom = rows - 1; top < bottom; ++top, --bottom)
+        std::swap_ranges(pixels + static_cast<size_t>(top) * rowBytes, pixels + static_cast<size_t>(top + 1) * rowBytes,
+                         pixels + static_cast<size_t>(bottom) * rowBytes);
+}
+
+// Hands one band over; true when the sink wants more.
+bool deliverBand(const BandSink& sink, int32_t bytesPerPixel, int32_t width, int32_t top, int32_t rows, uint8_t* band)
+{
+    if (bytesPerPixel == 4) unpremultiply(band, static_cast<int64_t>(width) * rows);
+    GfxImageBand handed;
+    handed.format = bytesPerPixel == 4 ? GFX_IMAGE_FORMAT_RGBA : GFX_IMAGE_FORMAT_RGB;
+    handed.width = width;
+    handed.top = top;
+    handed.rows = rows;
+    handed.pixels = band;
+    return sink.function(sink.userData, &handed) == 0;
+}
+
+// The code for lastError, and whether the sink stopped the render.
+struct BandOutcome {
+    int32_t code = GFX_OK;
+    bool stopped = false;
+};
+
+// Tiles of viewport size, top row of tiles first (the grid is the one renderTiles
+// uses, anchored at the image's bottom-left corner).
+BandOutcome renderTileBands(GfxSketch* sketch, const GfxImageRequest& request, int32_t bytesPerPixel, uint8_t* band,
+                            uint8_t* tile, const BandSink& sink)
+{
+    const ViewSnapshot placed = takeSnapshot(sketch);
+    const int32_t tileWidth = static_cast<int32_t>(sketch->viewport[2]);
+    const int32_t tileHeight = static_cast<int32_t>(sketch->viewport[3]);
+    const size_t bandRow = static_cast<size_t>(request.width) * bytesPerPixel;
+    const int32_t lastBand = (request.height - 1) / tileHeight;
+    for (int32_t index = lastBand; index >= 0; --index) {
+        const int32_t y = index * tileHeight;
+        const int32_t height = std::min(tileHeight, request.height - y);
+        for (int32_t x = 0; x < request.width; x += tileWidth) {
+            const int32_t width = std::min(tileWidth, request.width - x);
+            placeView(sketch, placed, gfxMatrixTranslate(static_cast<float>(-x), static_cast<float>(-y)), 1.0f);
+            const int32_t code = renderMode(sketch, request);
+            if (code != GFX_OK) return {code, false};
+            readViewport(sketch, width, height, bytesPerPixel, tile);
+            const size_t tileRow = static_cast<size_t>(width) * bytesPerPixel;
+            for (int32_t row = 0; row < height; ++row)
+                std::memcpy(band + static_cast<size_t>(height - 1 - row) * bandRow + static_cast<size_t>(x) * bytesPerPixel,
+                            tile + static_cast<size_t>(row) * tileRow, tileRow);
+        }
+        if (!deliverBand(sink, bytesPerPixel, request.width, request.height - y - height, height, band))
+            return {GFX_OK, true};
+    }
+    return {GFX_OK, false};
+}
+
+// After the view is placed: one band (one pass) or a band per row of tiles, then the
+// view and viewport put back and the window's view drawn again. 1 when complete.
+int32_t renderPlacedBands(GfxSketch* sketch, const GfxImageRequest& request, const ViewSnapshot& saved,
+                          const BandSink& sink)
+{
+    GfxSystem* system = sketch->system;
+    const int32_t bytesPerPixel = rgbaMode(request.mode) ? 4 : 3;
+    const bool onePass = saved.viewport[2] >= request.width && saved.viewport[3] >= request.height;
+    const int32_t bandHeight = onePass ? request.height : static_cast<int32_t>(saved.viewport[3]);
+    const size_t bandBytes = static_cast<size_t>(request.width) * static_cast<size_t>(std::min(bandHeight, request.height)) *
+                             static_cast<size_t>(bytesPerPixel);
+    uint8_t* band = static_cast<uint8_t*>(system->allocator.allocate(bandBytes));
+    uint8_t* tile = nullptr;
+    BandOutcome outcome;
+    if (!band) {
+        outcome.code = GFX_ERR_FAILED;
+    } else if (onePass) {
+        outcome.code = renderOnePass(sketch, request, bytesPerPixel, band);
+        if (outcome.code == GFX_OK) {
+            turnRows(band, request.height, static_cast<size_t>(request.width) * bytesPerPixel);
+            outcome.stopped = !deliverBand(sink, bytesPerPixel, request.width, 0, request.height, band);
+        }
+    } else {
+        const size_t tileBytes = static_cast<size_t>(saved.viewport[2]) * static_cast<size_t>(saved.viewport[3]) *
+                                 static_cast<size_t>(bytesPerPixel);
+        tile = static_cast<uint8_t*>(system->allocator.allocate(tileBytes));
+        outcome = tile ? renderTileBands(sketch, request, bytesPerPixel, band, tile, sink) : BandOutcome{GFX_ERR_FAILED};
+    }
+    system->allocator.release(tile);
+    system->allocator.release(band);
+    restoreSnapshot(sketch, saved);
+    const int32_t redraw = gfxRenderFrame(sketch);  // the window shows its own view again
+    if (outcome.code != GFX_OK) {
+        system->lastError = outcome.code;
+        return 0;
+    }
+    system->lastError = redraw == GFX_ERR_FAILED ? GFX_ERR_FAILED : GFX_OK;
+    return outcome.stopped ? 0 : 1;
 }
 
 bool finiteGesture(const GfxGesture& g)
@@ -330,4 +448,33 @@ GfxImage* gfxRenderViewToImage(GfxSketch* sketch, const GfxGesture* gesture, con
     sketch->viewGesture = GfxGestureState{};
     placeGestureView(sketch, *gesture, *request);
     return renderPlaced(sketch, *request, saved, image);
+}
+
+int32_t gfxRenderRegionToBands(GfxSketch* sketch, const GfxImageRequest* request, GfxImageBandFn sink, void* userData)
+{
+    if (!sketch) return 0;
+    if (!sink) {
+        sketch->system->lastError = GFX_ERR_INVALID;
+        return 0;
+    }
+    if (!acceptRequest(sketch, request, true)) return 0;
+    const ViewSnapshot saved = takeSnapshot(sketch);
+    sketch->viewGesture = GfxGestureState{};  // an unfinished view gesture is not exported
+    placeRegion(sketch, saved, *request);
+    return renderPlacedBands(sketch, *request, saved, BandSink{sink, userData});
+}
+
+int32_t gfxRenderViewToBands(GfxSketch* sketch, const GfxGesture* gesture, const GfxImageRequest* request,
+                             GfxImageBandFn sink, void* userData)
+{
+    if (!sketch) return 0;
+    if (!sink || !gesture || !finiteGesture(*gesture)) {
+        sketch->system->lastError = GFX_ERR_INVALID;
+        return 0;
+    }
+    if (!acceptRequest(sketch, request, false)) return 0;
+    const ViewSnapshot saved = takeSnapshot(sketch);
+    sketch->viewGesture = GfxGestureState{};
+    placeGestureView(sketch, *gesture, *request);
+    return renderPlacedBands(sketch, *request, saved, BandSink{sink, userData});
 }

@@ -18,6 +18,7 @@
 #include "GfxImageTexture.h"
 #include "GfxInternal.h"
 #include "GfxLzma.h"
+#include "ImageHeaders.h"
 
 #include <GL/glew.h>
 
@@ -705,9 +706,10 @@ private:
     {
         if (encoding == GFX_IMAGE_RAW_RGBA) return length / 4;
         int32_t width = 0, height = 0;
-        const int32_t probed = encoding == GFX_IMAGE_JPEG ? gfxProbeJpegSize(bytes, length, &width, &height)
-                                                          : gfxProbePngSize(bytes, length, &width, &height);
-        if (probed != GFX_OK || width <= 0 || height <= 0) return 0;
+        const size_t count = length > 0 ? static_cast<size_t>(length) : 0;
+        const ImageHeaderResult probed = encoding == GFX_IMAGE_JPEG ? probeJpegHeader(bytes, count, &width, &height)
+                                                                    : probePngHeader(bytes, count, &width, &height);
+        if (probed != ImageHeaderResult::Ok) return 0;
         return static_cast<int64_t>(width) * height;
     }
 

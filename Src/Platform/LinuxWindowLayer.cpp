@@ -1,6 +1,8 @@
 #include "LinuxWindowLayer.h"
 
+#include "ExportImageWidget.h"
 #include "ImageDialog.h"
+#include "ProgressWidget.h"
 #include "LinuxMenuStrip.h"
 #include "TextEntryDialog.h"
 
@@ -705,6 +707,75 @@ std::optional<std::string> LinuxWindowLayer::askText(const TextEntryRequest& req
     ownByMainWindow(dialog);
     runModal([&] { return dialog.exec(); });
     return dialog.answer();
+}
+
+bool LinuxWindowLayer::runExportOptions(ExportSettings& settings, const ExportEnvironment& environment)
+{
+    ExportImageWidget dialog(settings, environment);
+    ownByMainWindow(dialog);
+    return runModal([&] { return dialog.exec() == QDialog::Accepted; });
+}
+
+OverwriteAnswer LinuxWindowLayer::askOverwrite(const std::string& text, const std::string& caption)
+{
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::YesToAll | QMessageBox::NoToAll |
+                        QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    ownByMainWindow(box);
+    switch (runModal([&] { return box.exec(); })) {
+    case QMessageBox::Yes: return OverwriteAnswer::Yes;
+    case QMessageBox::No: return OverwriteAnswer::No;
+    case QMessageBox::YesToAll: return OverwriteAnswer::YesToAll;
+    case QMessageBox::NoToAll: return OverwriteAnswer::NoToAll;
+    default: return OverwriteAnswer::Cancel;
+    }
+}
+
+namespace {
+
+// The progress dialog while an export runs on the main thread: shown modal to the
+// program, kept answering by the export's polls (Qt events only: the canvas window is
+// not serviced, so nothing draws into the export's framebuffer meanwhile).
+class LinuxExportProgress : public ExportProgressDialog {
+public:
+    explicit LinuxExportProgress(const std::vector<std::string>& fileNames)
+    {
+        QStringList names;
+        for (const std::string& name : fileNames) names << QString::fromStdString(name);
+        dialog_ = std::make_unique<ProgressWidget>(names);
+        dialog_->setWindowModality(Qt::ApplicationModal);
+        ownByMainWindow(*dialog_);
+        dialog_->show();
+        QCoreApplication::processEvents();
+    }
+    ~LinuxExportProgress() override
+    {
+        if (dialog_->isVisible()) dialog_->setSuccess(0);
+    }
+    void rowExported(std::size_t row) override { dialog_->onSetChecked(row); }
+    void rowSkipped(std::size_t row) override { dialog_->onSetCanceled(row); }
+    bool cancelRequested() override
+    {
+        QCoreApplication::processEvents();
+        return dialog_->cancelRequested();
+    }
+    void pumpEvents() override { QCoreApplication::processEvents(); }
+    void close(bool accepted) override
+    {
+        dialog_->setSuccess(accepted ? 1 : 0);
+        QCoreApplication::processEvents();
+    }
+
+private:
+    std::unique_ptr<ProgressWidget> dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportProgressDialog> LinuxWindowLayer::openExportProgress(const std::vector<std::string>& fileNames)
+{
+    return std::make_unique<LinuxExportProgress>(fileNames);
 }
 
 void LinuxWindowLayer::setMenuBar(const MenuBar& bar)

@@ -45,6 +45,9 @@ public:
     std::string chooseSavePath(const FileDialogRequest& request) override;
     void showImageDialog(const std::string& title, const std::string& picture) override;
     std::optional<std::string> askText(const TextEntryRequest& request) override;
+    bool runExportOptions(ExportSettings& settings, const ExportEnvironment& environment) override;
+    std::unique_ptr<ExportProgressDialog> openExportProgress(const std::vector<std::string>& fileNames) override;
+    OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption) override;
 
     void setMenuBar(const MenuBar& bar) override;
     void showPopupMenu(const MenuBar& menus, int32_t x, int32_t y) override;

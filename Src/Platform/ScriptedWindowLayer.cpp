@@ -63,3 +63,76 @@ bool ScriptedWindowLayer::startDeviceInput()
     }
     return true;
 }
+
+// ---- the export's dialogs ------------------------------------------------------------
+
+bool ScriptedWindowLayer::runExportOptions(ExportSettings& settings, const ExportEnvironment& environment)
+{
+    ++exportOptionsShown;
+    if (exportOptionsAnswers.empty()) return false;
+    auto answer = std::move(exportOptionsAnswers.front());
+    exportOptionsAnswers.pop_front();
+    return answer && answer(settings, environment);
+}
+
+OverwriteAnswer ScriptedWindowLayer::askOverwrite(const std::string& text, const std::string& caption)
+{
+    overwriteQuestions.push_back({text, caption});
+    if (overwriteAnswers.empty()) return OverwriteAnswer::Cancel;
+    const OverwriteAnswer answer = overwriteAnswers.front();
+    overwriteAnswers.pop_front();
+    return answer;
+}
+
+namespace {
+
+// Records what a progress dialog shows in the layer's list (by index: the list may
+// grow while the dialog lives).
+class ScriptedProgress : public ExportProgressDialog {
+public:
+    ScriptedProgress(ScriptedWindowLayer& layer, std::size_t index) : layer_(layer), index_(index) {}
+    ~ScriptedProgress() override { shown().closed = true; }
+
+    void rowExported(std::size_t row) override { finishRow(row, "Exported"); }
+    void rowSkipped(std::size_t row) override { finishRow(row, "Skipped"); }
+    bool cancelRequested() override
+    {
+        ScriptedWindowLayer::ShownProgress& progress = shown();
+        ++progress.cancelPolls;
+        if (!cancelled_ && layer_.pressCancelWhen) cancelled_ = layer_.pressCancelWhen(progress);
+        return cancelled_;
+    }
+    void pumpEvents() override { ++shown().pumps; }
+    void close(bool accepted) override
+    {
+        shown().closed = true;
+        shown().accepted = accepted;
+    }
+
+private:
+    ScriptedWindowLayer::ShownProgress& shown() { return layer_.progressDialogs[index_]; }
+    void finishRow(std::size_t row, const char* status)
+    {
+        ScriptedWindowLayer::ShownProgress& progress = shown();
+        if (row >= progress.rowStatus.size()) return;
+        progress.rowStatus[row] = status;
+        progress.rowsDone = row + 1;
+        if (row + 1 < progress.rowStatus.size()) progress.rowStatus[row + 1] = "Exporting...";
+    }
+
+    ScriptedWindowLayer& layer_;
+    std::size_t index_;
+    bool cancelled_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ExportProgressDialog> ScriptedWindowLayer::openExportProgress(const std::vector<std::string>& fileNames)
+{
+    ShownProgress progress;
+    progress.fileNames = fileNames;
+    progress.rowStatus.assign(fileNames.size(), "Waiting...");
+    if (!progress.rowStatus.empty()) progress.rowStatus.front() = "Exporting...";
+    progressDialogs.push_back(progress);
+    return std::make_unique<ScriptedProgress>(*this, progressDialogs.size() - 1);
+}

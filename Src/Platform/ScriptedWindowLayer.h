@@ -45,6 +45,34 @@ public:
     // Paths for the next file dialogs, in order; "" is a cancelled dialog.
     std::deque<std::string> fileAnswers;
 
+    // ---- the export's dialogs ------------------------------------------------------
+    // How the next export options dialogs are answered, in order: each may edit the
+    // settings (as a user would, usually through ExportOptionsModel) and returns true
+    // for Next. An empty queue answers Cancel.
+    std::deque<std::function<bool(ExportSettings&, const ExportEnvironment&)>> exportOptionsAnswers;
+    int exportOptionsShown = 0;
+    // Answers for the next overwrite questions; an empty queue answers Cancel.
+    std::deque<OverwriteAnswer> overwriteAnswers;
+    struct ShownOverwriteQuestion {
+        std::string text;
+        std::string caption;
+    };
+    std::vector<ShownOverwriteQuestion> overwriteQuestions;
+    // What the progress dialogs showed, newest last.
+    struct ShownProgress {
+        std::vector<std::string> fileNames;
+        std::vector<std::string> rowStatus;  // "Waiting...", "Exporting...", "Exported", "Skipped"
+        std::size_t rowsDone = 0;
+        int cancelPolls = 0;
+        int pumps = 0;
+        bool closed = false;
+        bool accepted = false;
+    };
+    std::vector<ShownProgress> progressDialogs;
+    // Asked at every cancel poll of the open progress dialog: true presses Cancel
+    // (it stays pressed). Unset: never.
+    std::function<bool(const ShownProgress&)> pressCancelWhen;
+
     // Answers for the next text entries, in order; an empty queue answers nothing (cancelled).
     std::deque<std::optional<std::string>> textAnswers;
     // The menu item the next pop-up menu "chooses": delivered as its special key at
@@ -112,6 +140,10 @@ public:
         imageDialogs.push_back({title, picture});
     }
     std::optional<std::string> askText(const TextEntryRequest& request) override;
+
+    bool runExportOptions(ExportSettings& settings, const ExportEnvironment& environment) override;
+    std::unique_ptr<ExportProgressDialog> openExportProgress(const std::vector<std::string>& fileNames) override;
+    OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption) override;
 
     void setMenuBar(const MenuBar& bar) override { menuBar = bar; ++menuBarUpdates; }
     void showPopupMenu(const MenuBar& menus, int32_t x, int32_t y) override;

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +61,29 @@ struct CursorImage {
     int32_t hotX = 0;
     int32_t hotY = 0;
     std::vector<uint8_t> rgba;
+};
+
+// The export's dialogs edit these records (Src/Application/Export/ExportSettings.h).
+struct ExportSettings;
+struct ExportEnvironment;
+
+// The answers of the question asked before a file of a pin export is replaced.
+enum class OverwriteAnswer : int32_t { Yes, No, YesToAll, NoToAll, Cancel };
+
+// The export's progress dialog: a row per file ("Waiting...", "Exporting..." with a
+// spinner, "Exported" with a tick, "Skipped"), a counter of the rows done and Cancel.
+// Shown while it lives, modal to the main window; the work runs on the main thread
+// and keeps it answering by asking cancelRequested or pumpEvents.
+class ExportProgressDialog {
+public:
+    virtual ~ExportProgressDialog() = default;
+    virtual void rowExported(std::size_t row) = 0;
+    virtual void rowSkipped(std::size_t row) = 0;
+    // Processes pending interface events, then answers whether Cancel was pressed.
+    virtual bool cancelRequested() = 0;
+    virtual void pumpEvents() = 0;
+    // Closes the dialog, accepted when the export succeeded.
+    virtual void close(bool accepted) = 0;
 };
 
 struct WindowRect {
@@ -152,6 +176,16 @@ public:
     virtual void showImageDialog(const std::string& title, const std::string& picture) = 0;
     // A modal one-line text entry; nothing when the user cancels.
     virtual std::optional<std::string> askText(const TextEntryRequest& request) = 0;
+
+    // ---- the export's dialogs (Src/Application/Export) ---------------------------------
+    // The export options dialog, editing `settings` as its controls change; true for
+    // Next, false for Cancel (the edits made stay in `settings`).
+    virtual bool runExportOptions(ExportSettings& settings, const ExportEnvironment& environment) = 0;
+    // Opens the progress dialog with one row per file name (shown without folders).
+    virtual std::unique_ptr<ExportProgressDialog> openExportProgress(const std::vector<std::string>& fileNames) = 0;
+    // A warning box with Yes, No, Yes to All, No to All and Cancel, owned by the main
+    // window; closing it answers Cancel.
+    virtual OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption) = 0;
 
     // ---- menus --------------------------------------------------------------------------
     // The window's menu bar; called again after every change. A chosen item arrives as

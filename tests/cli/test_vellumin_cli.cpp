@@ -1,5 +1,6 @@
 // vellumin-cli, run for real on documents the engine writes: the JSON summary,
-// conversion between the blob formats, and clear failures with their exit codes.
+// conversion between the blob formats, export to PNG, JPEG and PSD, and clear
+// failures with their exit codes.
 #include "Document/ArtFile.h"
 #include "GlTestContext.h"
 
@@ -162,6 +163,89 @@ TEST_F(CliTest, UnreadableFilesAndWrongUseExitNonZeroWithAMessage)
         EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
     }
     EXPECT_FALSE(fs::exists(path("out.art")));
+}
+
+// The output of a command, standard error included.
+std::string commandOutput(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[1024];
+    size_t got = 0;
+    while (pipe && (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    if (pipe) ::pclose(pipe);
+    return output;
+}
+
+TEST_F(CliTest, ExportWritesEveryStrokeAsPngJpegOrPsd)
+{
+    writeDocument(path("doc.art"));
+    // The strokes' bounds at 1:1: the line from (0, 0) to (100, 100) and the strokes.
+    CliRun png = cli("export " + path("doc.art") + " " + path("doc.png") + " --dpi 300");
+    ASSERT_EQ(png.exitCode, 0) << png.err;
+    EXPECT_NE(png.err.find("doc.png exported"), std::string::npos) << png.err;
+    const std::string check = commandOutput("pngcheck -v " + path("doc.png"));
+    EXPECT_NE(check.find("11811x11811 pixels/meter (300 dpi)"), std::string::npos) << check;
+    const std::string size = commandOutput("identify -format '%w %h' " + path("doc.png"));
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(size.c_str(), "%d %d", &width, &height), 2) << size;
+    EXPECT_GE(width, 100);
+    EXPECT_GE(height, 100);
+    EXPECT_LE(width, 110);
+
+    // One size keeps the strokes' shape; a transparent PNG without paper.
+    ASSERT_EQ(cli("export " + path("doc.art") + " " + path("wide.png") + " --width 400 --no-paper").exitCode, 0);
+    const std::string wide = commandOutput("identify -format '%w %h %A' " + path("wide.png"));
+    EXPECT_EQ(wide.substr(0, 4), "400 ") << wide;
+    EXPECT_NE(wide.find("True"), std::string::npos) << "an alpha channel: " << wide;
+    const std::string corner = commandOutput("convert " + path("wide.png") + " -format '%[fx:int(255*p{0,0}.a)]' info:");
+    EXPECT_EQ(corner, "0") << "transparent where nothing is drawn";
+
+    CliRun jpeg = cli("export " + path("doc.art") + " " + path("doc.out") + " --type jpeg --width 200 --height 100");
+    ASSERT_EQ(jpeg.exitCode, 0) << jpeg.err;
+    EXPECT_EQ(commandOutput("identify -format '%m %w %h' " + path("doc.out")), "JPEG 200 100");
+}
+
+TEST_F(CliTest, ExportPinsWritesOneFileEach)
+{
+    writeDocument(path("doc.art"));
+    CliRun run = cli("export " + path("doc.art") + " " + path("sky.psd") + " --pins 1-2 --width 64");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"sky_001Pin_1.psd", "sky_002Pin_2.psd"}) {
+        ASSERT_TRUE(fs::exists(path(name))) << name << "\n" << run.err;
+        EXPECT_EQ(commandOutput("identify -format '%w %h|' " + path(name)), "64 64|64 64|64 64|64 64|") << name;
+    }
+    EXPECT_FALSE(fs::exists(path("sky.psd")));
+}
+
+TEST_F(CliTest, ExportFailuresExitNonZeroAndLeaveNoFile)
+{
+    writeDocument(path("doc.art"));
+    std::ofstream(path("kept.png")) << "old";
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"export " + path("doc.art") + " " + path("p.png") + " --pins 2-4", 1, "no pin 4"},
+        {"export " + path("doc.art") + " " + path("p.jpg") + " --no-paper", 2, "--no-paper needs PNG"},
+        {"export " + path("doc.art") + " " + path("p.tiff"), 2, "cannot tell the file type"},
+        {"export " + path("doc.art") + " " + path("p.png") + " --width 0", 2, "--width needs a whole number"},
+        {"export " + path("doc.art") + " " + path("p.png") + " --width 20001", 1, "at most 20000 pixels"},
+        {"export " + path("doc.art") + " " + path("p.png") + " --pins 1-1 --width 4001", 1, "at most 4000 pixels"},
+        {"export " + path("doc.art") + " " + path("p.png") + " --pins x", 2, "--pins needs a range"},
+        {"export " + path("doc.art") + " " + path("no/such/folder/p.png"), 1, "cannot be written: No such file"},
+        {"export " + path("missing.art") + " " + path("kept.png"), 1, "cannot open"},
+        {"export " + path("doc.art"), 2, "usage"},
+    };
+    for (const Case& c : cases) {
+        CliRun run = cli(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.arguments << ": " << run.err;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << c.arguments << ": " << run.err;
+    }
+    EXPECT_FALSE(fs::exists(path("p.png")));
+    EXPECT_EQ(readText(path("kept.png")), "old");
 }
 
 }  // namespace

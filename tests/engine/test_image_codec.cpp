@@ -5,6 +5,7 @@
 // kept cases listed in fixtures/bad/expected.txt with the result each must give.
 #include "TestImages.h"
 #include "GfxImageCodec.h"
+#include "ImageHeaders.h"
 #include "GfxImageTexture.h"
 
 #include "GlTestContext.h"
@@ -238,9 +239,8 @@ TEST_F(ImageTest, PngAbsurdSizeIsRefusedBeforeAllocating)
     }
     // Exactly 2^28 pixels is allowed by size (and then fails on the missing data).
     int32_t width = 0, height = 0;
-    EXPECT_EQ(gfxProbePngSize(withPngSize(file, 1u << 14, 1u << 14).data(), static_cast<int32_t>(file.size()), &width,
-                              &height),
-              GFX_OK);
+    const std::vector<uint8_t> largest = withPngSize(file, 1u << 14, 1u << 14);
+    EXPECT_EQ(probePngHeader(largest.data(), largest.size(), &width, &height), ImageHeaderResult::Ok);
     EXPECT_EQ(width, 1 << 14);
 }
 
@@ -322,7 +322,7 @@ TEST_F(ImageTest, JpegDecodesToRgb)
         gfxReleaseImagePixels(allocator(), &image);
 
         int32_t probedWidth = 0, probedHeight = 0;
-        EXPECT_EQ(gfxProbeJpegSize(c.file.data(), static_cast<int32_t>(c.file.size()), &probedWidth, &probedHeight), GFX_OK);
+        EXPECT_EQ(probeJpegHeader(c.file.data(), c.file.size(), &probedWidth, &probedHeight), ImageHeaderResult::Ok);
         EXPECT_EQ(probedWidth, c.width);
         EXPECT_EQ(probedHeight, c.height);
     }
@@ -365,7 +365,7 @@ TEST_F(ImageTest, JpegAbsurdSizeIsRefusedBeforeAllocating)
     EXPECT_LT(memoryWatch.largest, 1 << 20);
     int32_t width = 0, height = 0;
     std::vector<uint8_t> huge = withJpegSize(file, 65000, 65000);
-    EXPECT_EQ(gfxProbeJpegSize(huge.data(), static_cast<int32_t>(huge.size()), &width, &height), GFX_OK)
+    EXPECT_EQ(probeJpegHeader(huge.data(), huge.size(), &width, &height), ImageHeaderResult::Ok)
         << "probing reports the claimed size; import decides";
     EXPECT_EQ(width, 65000);
 }
@@ -379,24 +379,24 @@ TEST_F(ImageTest, ProbesReadSizesAndRefuseOtherBytes)
     std::vector<uint8_t> jpeg = encodeJpeg(7, 9, 3, JCS_RGB, rgbBlocks(7, 9));
     const uint8_t text[] = "this is not an image at all, just some words";
     int32_t width = -1, height = -1;
-    EXPECT_EQ(gfxProbePngSize(png.data(), static_cast<int32_t>(png.size()), &width, &height), GFX_OK);
+    EXPECT_EQ(probePngHeader(png.data(), png.size(), &width, &height), ImageHeaderResult::Ok);
     EXPECT_EQ(width, 7);
     EXPECT_EQ(height, 9);
     struct Case {
         const char* what;
-        int32_t (*probe)(const uint8_t*, int32_t, int32_t*, int32_t*);
+        ImageHeaderResult (*probe)(const uint8_t*, size_t, int32_t*, int32_t*);
         const uint8_t* data;
-        int32_t length;
-        int32_t result;
+        size_t length;
+        ImageHeaderResult result;
     } cases[] = {
-        {"PNG probe on a JPEG", gfxProbePngSize, jpeg.data(), static_cast<int32_t>(jpeg.size()), GFX_ERR_FAILED},
-        {"JPEG probe on a PNG", gfxProbeJpegSize, png.data(), static_cast<int32_t>(png.size()), GFX_ERR_FAILED},
-        {"PNG probe on text", gfxProbePngSize, text, sizeof text, GFX_ERR_FAILED},
-        {"JPEG probe on text", gfxProbeJpegSize, text, sizeof text, GFX_ERR_FAILED},
-        {"PNG cut inside IHDR", gfxProbePngSize, png.data(), 20, GFX_ERR_FAILED},
-        {"JPEG cut before the frame", gfxProbeJpegSize, jpeg.data(), 30, GFX_ERR_FAILED},
-        {"PNG null", gfxProbePngSize, nullptr, 10, GFX_ERR_INVALID},
-        {"JPEG empty", gfxProbeJpegSize, jpeg.data(), 0, GFX_ERR_INVALID},
+        {"PNG probe on a JPEG", probePngHeader, jpeg.data(), jpeg.size(), ImageHeaderResult::Damaged},
+        {"JPEG probe on a PNG", probeJpegHeader, png.data(), png.size(), ImageHeaderResult::Damaged},
+        {"PNG probe on text", probePngHeader, text, sizeof text, ImageHeaderResult::Damaged},
+        {"JPEG probe on text", probeJpegHeader, text, sizeof text, ImageHeaderResult::Damaged},
+        {"PNG cut inside IHDR", probePngHeader, png.data(), 20, ImageHeaderResult::Damaged},
+        {"JPEG cut before the frame", probeJpegHeader, jpeg.data(), 30, ImageHeaderResult::Damaged},
+        {"PNG null", probePngHeader, nullptr, 10, ImageHeaderResult::NoData},
+        {"JPEG empty", probeJpegHeader, jpeg.data(), 0, ImageHeaderResult::NoData},
     };
     for (const Case& c : cases) {
         width = height = -1;

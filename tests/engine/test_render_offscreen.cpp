@@ -1,6 +1,7 @@
 // Off-screen images: one pass or tiles (both equal to one large render), the four
 // modes, the mirrored view form, the window left as it was, bad requests and
-// memory failures.
+// memory failures; band by band (the same pixels, top band first, a sink that
+// stops, memory failures).
 #include "RenderTestSupport.h"
 
 namespace {
@@ -328,6 +329,167 @@ TEST_F(RenderOffscreenTest, MemoryFailuresLeaveTheViewAndFreeEverything)
     EXPECT_GT(CountingAllocator::liveBytes, live);
     release(image);  // one block: the image with its pixels
     EXPECT_EQ(CountingAllocator::liveBytes, live);
+}
+
+// ----------------------------------------------------------------------------------
+// Band by band
+// ----------------------------------------------------------------------------------
+struct CollectedBands {
+    std::vector<GfxImageBand> bands;      // as handed over (pixels not kept)
+    std::vector<uint8_t> topFirst;        // the rows of every band, appended
+    int32_t stopAfter = -1;               // bands to take before stopping; -1 all
+    static int32_t take(void* user, const GfxImageBand* band)
+    {
+        auto* self = static_cast<CollectedBands*>(user);
+        const size_t bytes = static_cast<size_t>(band->width) * band->rows * (band->format == GFX_IMAGE_FORMAT_RGBA ? 4 : 3);
+        self->topFirst.insert(self->topFirst.end(), band->pixels, band->pixels + bytes);
+        self->bands.push_back(*band);
+        self->bands.back().pixels = nullptr;
+        return self->stopAfter >= 0 && static_cast<int32_t>(self->bands.size()) >= self->stopAfter ? 1 : 0;
+    }
+};
+
+// The whole image's rows turned top first.
+std::vector<uint8_t> topFirstOf(const GfxImage* image)
+{
+    const ImageView view(image);
+    const size_t row = static_cast<size_t>(view.width) * view.channels;
+    std::vector<uint8_t> rows;
+    for (int32_t y = view.height - 1; y >= 0; --y)
+        rows.insert(rows.end(), view.pixels + row * y, view.pixels + row * (y + 1));
+    return rows;
+}
+
+TEST_F(RenderOffscreenTest, BandsHandOverTheWholeImageFromTheTopDown)
+{
+    drawAcross();
+    const struct {
+        int32_t width, height;
+        std::vector<std::pair<int32_t, int32_t>> bands;  // top, rows
+    } cases[] = {
+        {64, 64, {{0, 64}}},
+        {40, 20, {{0, 20}}},
+        {65, 64, {{0, 64}}},
+        {65, 65, {{0, 1}, {1, 64}}},
+        {150, 140, {{0, 12}, {12, 64}, {76, 64}}},
+    };
+    for (int32_t mode : {GFX_IMAGE_MODE_SKETCH, GFX_IMAGE_MODE_SKETCH_TRANSPARENT}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", " << c.width << " x " << c.height);
+            GfxImage* image = region(mode, 3, 2, static_cast<float>(c.width) * 0.9f, c.width, c.height);
+            ASSERT_NE(image, nullptr);
+            GfxImageRequest request;
+            request.mode = mode;
+            request.sourceX = 3;
+            request.sourceY = 2;
+            request.sourceWidth = static_cast<float>(c.width) * 0.9f;
+            request.width = c.width;
+            request.height = c.height;
+            CollectedBands collected;
+            target->bind();
+            EXPECT_EQ(gfxRenderRegionToBands(sketch, &request, &CollectedBands::take, &collected), 1);
+            EXPECT_EQ(error(), GFX_OK);
+            ASSERT_EQ(collected.bands.size(), c.bands.size());
+            for (size_t i = 0; i < c.bands.size(); ++i) {
+                EXPECT_EQ(collected.bands[i].top, c.bands[i].first) << i;
+                EXPECT_EQ(collected.bands[i].rows, c.bands[i].second) << i;
+                EXPECT_EQ(collected.bands[i].width, c.width);
+                EXPECT_EQ(collected.bands[i].format, image->format);
+            }
+            EXPECT_TRUE(collected.topFirst == topFirstOf(image)) << "the same pixels as the whole image";
+            release(image);
+        }
+    }
+}
+
+TEST_F(RenderOffscreenTest, ViewBandsEqualTheViewImage)
+{
+    drawAcross();
+    GfxGesture gesture;
+    gesture.kind = GFX_GESTURE_COMBINED;
+    gesture.scaleX = 1.5f;
+    gesture.scaleY = GFX_MIRROR_HORIZONTAL;
+    gesture.angle = 20;
+    gesture.translateX = 10;
+    GfxImageRequest request;
+    request.mode = GFX_IMAGE_MODE_LAYER;
+    request.width = 100;
+    request.height = 90;
+    target->bind();
+    GfxImage* image = gfxRenderViewToImage(sketch, &gesture, &request);
+    ASSERT_NE(image, nullptr);
+    CollectedBands collected;
+    EXPECT_EQ(gfxRenderViewToBands(sketch, &gesture, &request, &CollectedBands::take, &collected), 1);
+    EXPECT_EQ(collected.bands.size(), 2u);
+    EXPECT_TRUE(collected.topFirst == topFirstOf(image));
+    release(image);
+    EXPECT_EQ(gfxRenderViewToBands(sketch, &gesture, &request, nullptr, nullptr), 0);
+    EXPECT_EQ(error(), GFX_ERR_INVALID);
+    EXPECT_EQ(gfxRenderViewToBands(sketch, nullptr, &request, &CollectedBands::take, &collected), 0);
+    EXPECT_EQ(error(), GFX_ERR_INVALID);
+}
+
+TEST_F(RenderOffscreenTest, ASinkThatStopsEndsTheRenderAndTheWindowIsAsBefore)
+{
+    setPen(marker(50, 50, 200, 6, 0.7f));
+    drawLine(4, 10, 60, 50);
+    render();
+    const std::vector<uint8_t> before = pixels();
+    float viewBefore[16], viewportBefore[4];
+    gfxGetView(sketch, viewBefore, nullptr);
+    gfxGetViewport(sketch, viewportBefore);
+    const int64_t renders = stats().offscreenRenders;
+    GfxImageRequest request;
+    request.sourceWidth = 64;
+    request.width = 200;
+    request.height = 200;  // 4 bands of 4 tiles
+    CollectedBands collected;
+    collected.stopAfter = 1;
+    target->bind();
+    EXPECT_EQ(gfxRenderRegionToBands(sketch, &request, &CollectedBands::take, &collected), 0);
+    EXPECT_EQ(error(), GFX_OK) << "a stop asked for is no error";
+    EXPECT_EQ(collected.bands.size(), 1u);
+    EXPECT_EQ(stats().offscreenRenders - renders, 4) << "no tile past the stop";
+    float viewAfter[16], viewportAfter[4];
+    gfxGetView(sketch, viewAfter, nullptr);
+    gfxGetViewport(sketch, viewportAfter);
+    EXPECT_EQ(std::memcmp(viewBefore, viewAfter, sizeof viewBefore), 0);
+    EXPECT_EQ(std::memcmp(viewportBefore, viewportAfter, sizeof viewportBefore), 0);
+    EXPECT_EQ(pixels(), before);
+}
+
+TEST_F(RenderOffscreenTest, BandMemoryFailuresFreeEverything)
+{
+    gfxDestroySystem(system);
+    CountingAllocator::reset();
+    system = gfxCreateSystemWithAllocator(CountingAllocator::allocator());
+    sketch = gfxCreateSketch(system, nullptr);
+    gfxAddLayer(sketch, nullptr);
+    gfxSetViewport(sketch, 0, 0, SIZE, SIZE);
+    setPen(marker(0, 0, 0, 4, 1.0f));
+    drawLine(8, 8, 56, 56);
+    render();
+    const int64_t live = CountingAllocator::liveBytes;
+    const struct {
+        const char* name;
+        int64_t allocationsBeforeFailure;
+        int32_t width;
+    } cases[] = {{"the band, one pass", 0, 64}, {"the band, tiles", 0, 100}, {"the tile", 1, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GfxImageRequest request;
+        request.sourceWidth = 64;
+        request.width = c.width;
+        request.height = 64;
+        CollectedBands collected;
+        CountingAllocator::failAfter = c.allocationsBeforeFailure;
+        target->bind();
+        EXPECT_EQ(gfxRenderRegionToBands(sketch, &request, &CollectedBands::take, &collected), 0);
+        CountingAllocator::failAfter = -1;
+        EXPECT_EQ(error(), GFX_ERR_FAILED);
+        EXPECT_TRUE(collected.bands.empty());
+        EXPECT_EQ(CountingAllocator::liveBytes, live);
+    }
 }
 
 }  // namespace

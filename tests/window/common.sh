@@ -73,3 +73,11 @@ drag() {
   done
   xdotool mouseup 1
 }
+
+# The menu strip's height in a window screenshot of width $2: the first white row of
+# the middle column (the interface's panels sit at the corners).
+strip_height() {
+  local shot=$1 x=$(($2 / 2))
+  convert "$shot" -crop "1x80+${x}+0" +repage -depth 8 txt:- |
+    awk -F'[ ,:]+' 'NR > 1 && /#FFFFFF/ { print $2; exit }'
+}

@@ -29,8 +29,7 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 W=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
 H=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
 import -window "$window" "$WORK/start.png"
-strip=$(convert "$WORK/start.png" -crop "1x80+$((W / 2))+0" +repage -depth 8 txt:- |
-  awk -F'[ ,:]+' 'NR > 1 && /#FFFFFF/ { print $2; exit }')
+strip=$(strip_height "$WORK/start.png" "$W")
 [ -n "$strip" ] || fail "no canvas below the strip"
 xdotool mousemove --window "$window" $((W / 2)) $((H / 2))
 

@@ -11,14 +11,6 @@ keep() { [ -n "${SHOT_DIR:-}" ] && mkdir -p "$SHOT_DIR" && cp "$1" "$SHOT_DIR/$2
 shot_window() { import -window "$window" "$1"; }
 shot_screen() { import -window root "$1"; }
 
-# The strip's height: the rows in the middle of the window that are not canvas white
-# (the interface's panels stand in the corners).
-strip_height() {
-  local shot=$1 x=$(($2 / 2))
-  convert "$shot" -crop "1x80+${x}+0" +repage -depth 8 txt:- |
-    awk -F'[ ,:]+' 'NR > 1 && /#FFFFFF/ { print $2; exit }'
-}
-
 # "left right" of every title in the strip: runs of columns holding dark text.
 title_spans() {
   local shot=$1 w=$2 h=$3

@@ -38,8 +38,7 @@ width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
 height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
 # The canvas lies below the menu strip: the rows at the right end that are not white.
 import -window "$window" "$WORK/start.png"
-strip=$(convert "$WORK/start.png" -crop "1x80+$((width / 2))+0" +repage -depth 8 txt:- |
-  awk -F'[ ,:]+' 'NR > 1 && /#FFFFFF/ { print $2; exit }')
+strip=$(strip_height "$WORK/start.png" "$width")
 [ -n "$strip" ] || strip=0
 centre_x=$((width / 2))
 centre_y=$((strip + (height - strip) / 2))  # the canvas centre, in window rows

@@ -1,5 +1,7 @@
 #include "Document/ArtFile.h"
 
+#include "Support/DurableFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -361,78 +363,13 @@ std::vector<uint8_t> buildHead(const ArtHeader& header, bool withPins, int32_t f
     return head;
 }
 
-bool writeAll(int fd, const uint8_t* bytes, size_t count)
-{
-    while (count > 0) {
-        ssize_t written = ::write(fd, bytes, count);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        count -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
-// Where the file really goes: through a symbolic link to its target, so that
-// saving replaces the document and not the link.
-std::string resolvedTarget(const std::string& path)
-{
-    struct stat info{};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string target(real);
-            std::free(real);
-            return target;
-        }
-    }
-    return path;
-}
-
-// The folder the file goes in ("." for a bare name), to sync it after the rename.
-std::string folderOf(const std::string& path)
-{
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-// A new file beside the target, created exclusively; its permissions follow the
-// umask like a plain create, or copy the file it will replace.
-int createTemporaryBeside(const std::string& target, std::string* temporary)
-{
-    static unsigned counter = 0;
-    struct stat existing{};
-    bool replaces = ::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *temporary = target + ".saving-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        int fd = ::open(temporary->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            if (replaces) (void)::fchmod(fd, existing.st_mode & 07777);
-            return fd;
-        }
-        if (errno != EEXIST) return -1;
-    }
-    return -1;
-}
-
 int32_t writeDurably(const std::string& path, const std::vector<uint8_t>& head, const uint8_t* blob, size_t blobBytes)
 {
-    std::string target = resolvedTarget(path);
-    std::string temporary;
-    int fd = createTemporaryBeside(target, &temporary);
-    if (fd < 0) return ART_ERROR_CANNOT_WRITE;
-    bool written = writeAll(fd, head.data(), head.size()) && writeAll(fd, blob, blobBytes) && ::fsync(fd) == 0;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return ART_ERROR_CANNOT_WRITE;
-    }
-    // Make the rename itself survive a power cut; the document is already in place.
-    int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-    return ART_OK;
+    DurableFile file;
+    if (!file.open(path)) return ART_ERROR_CANNOT_WRITE;
+    const bool written = std::fwrite(head.data(), 1, head.size(), file.stream()) == head.size() &&
+                         std::fwrite(blob, 1, blobBytes, file.stream()) == blobBytes;
+    return written && file.commit() ? ART_OK : ART_ERROR_CANNOT_WRITE;
 }
 
 }  // namespace

@@ -1,42 +1,19 @@
 // ImageProbe: image sizes from headers, whole-file PNG checks, and the decoder check
 // behind the import's messages.
 //
-// libjpeg reports fatal errors through a callback that must not return: ours jumps
-// back to the probe, which destroys the decompressor and closes the file. Between
-// setjmp and the jump only plain data lives in the frame (no destructors skipped).
+// The headers are read by the imaging library (ImageHeaders.h), the same code the
+// engine asks before it decodes a stored image.
 #include "Export/ImageProbe.h"
 
 #include "GfxImageCodec.h"
+#include "ImageHeaders.h"
 
-#include <csetjmp>
-#include <cstdio>  // jpeglib.h needs FILE and size_t
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <sys/stat.h>
 
-#include <jerror.h>
-#include <jpeglib.h>
-
 namespace {
-
-// ---- libjpeg's error manager: jump back, never print --------------------------------
-struct JpegErrors {
-    jpeg_error_mgr library;
-    jmp_buf jump;
-    bool endedEarly;
-};
-
-[[noreturn]] void jpegErrorExit(j_common_ptr info) { longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
-
-// A header cut short makes libjpeg insert a fake end marker and warn: that is a
-// damaged file, not a size.
-void jpegEmitMessage(j_common_ptr info, int level)
-{
-    auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    if (level < 0 && errors->library.msg_code == JWRN_JPEG_EOF) errors->endedEarly = true;
-}
-
-void jpegOutputMessage(j_common_ptr) {}
 
 // ---- an allocator for the engine's decoder that notes when memory ran out -----------
 bool allocationRefused = false;  // main thread only, like the import
@@ -59,31 +36,12 @@ GfxAllocator noteAllocator() { return GfxAllocator{noteAllocate, noteRelease, no
 
 int32_t encodingOf(int32_t kind) { return kind == IMAGE_KIND_PNG ? GFX_IMAGE_PNG : GFX_IMAGE_JPEG; }
 
-// ---- the PNG header: signature, then the IHDR chunk with its CRC --------------------
-constexpr size_t PNG_HEADER_BYTES = 8 + 4 + 4 + 13 + 4;
-
-uint32_t crc32Of(const uint8_t* data, size_t length)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < length; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// The size an intact header gives. A damaged one (its IHDR CRC is wrong) is refused
-// here, so a flipped byte in the size reads as a bad file, not as a huge image.
+// The size an intact header gives (ImageHeaders.h checks its CRC too).
 ImageProbeResult pngHeaderSize(const uint8_t* header, size_t length, int32_t* width, int32_t* height)
 {
-    if (length < PNG_HEADER_BYTES) return ImageProbeResult::Unsupported;
     int32_t headerWidth = 0, headerHeight = 0;
-    if (gfxProbePngSize(header, static_cast<int32_t>(length), &headerWidth, &headerHeight) != GFX_OK)
+    if (probePngHeader(header, length, &headerWidth, &headerHeight) != ImageHeaderResult::Ok)
         return ImageProbeResult::Unsupported;
-    const uint8_t* stored = header + PNG_HEADER_BYTES - 4;
-    const uint32_t storedCrc = (uint32_t{stored[0]} << 24) | (uint32_t{stored[1]} << 16) |
-                               (uint32_t{stored[2]} << 8) | stored[3];
-    if (crc32Of(header + 12, 4 + 13) != storedCrc) return ImageProbeResult::Unsupported;  // type and data
     // Too many pixels for the engine: no point in decoding (or in trying to allocate) it.
     if (!imageSizeFitsEngine(headerWidth, headerHeight)) return ImageProbeResult::TooLargeForMemory;
     *width = headerWidth;
@@ -108,29 +66,9 @@ ImageProbeResult probeJpegFile(const std::string& path, int32_t* width, int32_t*
     if (!regularFileSize(path, &bytes) || bytes == 0) return ImageProbeResult::Unsupported;
     FILE* file = std::fopen(path.c_str(), "rb");
     if (!file) return ImageProbeResult::Unsupported;
-    jpeg_decompress_struct info{};
-    JpegErrors errors{};
-    info.err = jpeg_std_error(&errors.library);
-    errors.library.error_exit = jpegErrorExit;
-    errors.library.emit_message = jpegEmitMessage;
-    errors.library.output_message = jpegOutputMessage;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_decompress(&info);
-        std::fclose(file);
-        return ImageProbeResult::Unsupported;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    const int header = jpeg_read_header(&info, TRUE);
-    const bool known = header == JPEG_HEADER_OK && !errors.endedEarly && info.image_width > 0 && info.image_height > 0;
-    const int64_t probedWidth = info.image_width;
-    const int64_t probedHeight = info.image_height;
-    jpeg_destroy_decompress(&info);
+    const ImageHeaderResult header = probeJpegHeaderFile(file, width, height);
     std::fclose(file);
-    if (!known) return ImageProbeResult::Unsupported;
-    *width = static_cast<int32_t>(probedWidth);
-    *height = static_cast<int32_t>(probedHeight);
-    return ImageProbeResult::Ok;
+    return header == ImageHeaderResult::Ok ? ImageProbeResult::Ok : ImageProbeResult::Unsupported;
 }
 
 bool probeJpegSize(const std::string& path, int32_t* width, int32_t* height)
@@ -190,9 +128,9 @@ ImageProbeResult checkImageDecodes(int32_t kind, const uint8_t* data, size_t len
     // The size in the header decides first: the decoder refuses a huge image before it
     // allocates, and that is a matter of memory, not of a bad file.
     int32_t width = 0, height = 0;
-    const int32_t probed = kind == IMAGE_KIND_PNG ? gfxProbePngSize(data, count, &width, &height)
-                                                  : gfxProbeJpegSize(data, count, &width, &height);
-    if (probed != GFX_OK) return ImageProbeResult::Unsupported;
+    const ImageHeaderResult probed = kind == IMAGE_KIND_PNG ? probePngHeader(data, length, &width, &height)
+                                                            : probeJpegHeader(data, length, &width, &height);
+    if (probed != ImageHeaderResult::Ok) return ImageProbeResult::Unsupported;
     if (!imageSizeFitsEngine(width, height)) return ImageProbeResult::TooLargeForMemory;
     const GfxAllocator allocator = noteAllocator();
     allocationRefused = false;

@@ -3,6 +3,7 @@
 #include "Commands/CommandRegistry.h"
 #include "Document/DocumentController.h"
 #include "App/Fatal.h"
+#include "Export/ExportPipeline.h"
 #include "Gfx.h"
 #include "WindowKeys.h"
 #include "Canvas/ImageImport.h"
@@ -201,6 +202,7 @@ void MenuCommands::dispatch(int32_t id)
         controller->files().saveAsCommand();
         updateRecentFileItems();
         break;
+    case MENU_EXPORT: exportImage(*controller); break;
     case MENU_EXIT:
         if (requestExit) requestExit();
         break;
