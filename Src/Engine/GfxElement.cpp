@@ -21,18 +21,6 @@ namespace {
 // ----------------------------------------------------------------------------------
 // [SECTION] Point lists
 // ----------------------------------------------------------------------------------
-void growBounds(float bounds[4], const GfxSample& point)
-{
-    const float minX = std::min(bounds[0], point.x);
-    const float minY = std::min(bounds[1], point.y);
-    const float maxX = std::max(bounds[0] + bounds[2], point.x);
-    const float maxY = std::max(bounds[1] + bounds[3], point.y);
-    bounds[0] = minX;
-    bounds[1] = minY;
-    bounds[2] = maxX - minX;
-    bounds[3] = maxY - minY;
-}
-
 // Appends one point after the list's last point and counts it in the header.
 // IMPORTANT: nothing else may be written to the layer's heap while the element is
 // open, so the heap's write position is always just after the last point.
@@ -44,7 +32,7 @@ bool appendPoint(GfxLayer* layer, const GfxRecordEntry& entry, const GfxSample& 
     }
     GfxPointListRecord header = gfxReadPayload<GfxPointListRecord>(layer, entry);
     ++header.pointCount;
-    if (grow) growBounds(header.bounds, point);
+    if (grow) gfxGrowBounds(header.bounds, point);
     gfxWritePayload(layer, entry, header);
     return true;
 }

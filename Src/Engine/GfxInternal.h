@@ -21,6 +21,7 @@
 #include "GfxMemory.h"
 #include "GfxRecordHeap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -527,6 +528,19 @@ bool gfxWriteStateRecords(GfxLayer* layer);
 // Writes a coordinate frame record when the layer has none in force.
 bool gfxWriteFrameIfNeeded(GfxLayer* layer);
 GfxFrameRecord gfxCurrentFrame(const GfxLayer* layer);
+
+// Grows an x, y, width, height box to take in `point`.
+inline void gfxGrowBounds(float bounds[4], const GfxSample& point)
+{
+    const float minX = std::min(bounds[0], point.x);
+    const float minY = std::min(bounds[1], point.y);
+    const float maxX = std::max(bounds[0] + bounds[2], point.x);
+    const float maxY = std::max(bounds[1] + bounds[3], point.y);
+    bounds[0] = minX;
+    bounds[1] = minY;
+    bounds[2] = maxX - minX;
+    bounds[3] = maxY - minY;
+}
 
 // Position of point `index` of a point-list record (header at `header`).
 GfxHeapPosition gfxPointPosition(const GfxRecordEntry& header, int32_t index);

@@ -147,18 +147,6 @@ bool toBlobRecord(const GfxLayer* layer, const GfxRecordEntry& entry, SlotToInde
     return true;
 }
 
-void growBounds(float bounds[4], const GfxSample& point)
-{
-    const float minX = std::min(bounds[0], point.x);
-    const float minY = std::min(bounds[1], point.y);
-    const float maxX = std::max(bounds[0] + bounds[2], point.x);
-    const float maxY = std::max(bounds[1] + bounds[3], point.y);
-    bounds[0] = minX;
-    bounds[1] = minY;
-    bounds[2] = maxX - minX;
-    bounds[3] = maxY - minY;
-}
-
 // Appends a record to a layer, with a history entry when `withHistory`. Point
 // lists get their header, then every point, exactly as drawing them would leave
 // them. -1 with lastError 1 (and nothing kept) on failure.
@@ -173,7 +161,7 @@ int32_t appendPointList(GfxLayer* layer, const GfxBlobRecord& record, bool withH
     GfxPointListRecord header{};
     header.bounds[0] = record.points[0].x;
     header.bounds[1] = record.points[0].y;
-    for (int32_t i = 1; i < record.pointCount; ++i) growBounds(header.bounds, record.points[i]);
+    for (int32_t i = 1; i < record.pointCount; ++i) gfxGrowBounds(header.bounds, record.points[i]);
     header.pointCount = 0;
     header.vertices = GfxVertexRange{-1, 0};
     const GfxLayerMark mark = gfxLayerMarkNow(layer);
