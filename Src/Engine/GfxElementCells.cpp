@@ -5,39 +5,6 @@
 
 namespace {
 
-// Reads an element's geometry into `points` (point lists and lines) or `rect`
-// (shapes). False for records without cells.
-bool elementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points, float rect[4])
-{
-    points.reset();
-    if (gfxIsPointListType(entry.type)) {
-        const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
-        if (!points.reserveMore(count)) return false;
-        GfxHeapPosition at = gfxFirstPointPosition(entry);
-        for (int32_t i = 0; i < count; ++i) {
-            GfxSample point;
-            std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
-            points.push(point);
-            at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
-        }
-        return true;
-    }
-    if (entry.type == GFX_RECORD_LINE) {
-        const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
-        return points.push(line.start) && points.push(line.end);
-    }
-    if (entry.type == GFX_RECORD_RECTANGLE || entry.type == GFX_RECORD_ELLIPSE) {
-        const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
-        rect[0] = shape.centreX;
-        rect[1] = shape.centreY;
-        rect[2] = shape.width;
-        rect[3] = shape.height;
-        return true;
-    }
-    return false;
-}
-
-
 // Appends the element's cells to the sketch's vertex pool. False only when memory
 // runs out (lastError 1); a geometry the cell builder cannot use (a line of fewer
 // than two points, a pen of no width) simply gives no cells.
@@ -48,7 +15,7 @@ bool appendElementCells(GfxLayer* layer, const GfxRecordEntry& entry, const GfxC
     *first = sketch->vertices.count();
     *count = 0;
     float rect[4] = {0, 0, 0, 0};
-    if (!elementGeometry(layer, entry, sketch->rebuildCopy, rect)) {
+    if (!gfxReadElementGeometry(layer, entry, sketch->rebuildCopy, rect)) {
         sketch->system->lastError = GFX_ERR_FAILED;
         return false;
     }

@@ -554,6 +554,11 @@ inline GfxHeapPosition gfxFirstPointPosition(const GfxRecordEntry& header)
 // Vertex range of an element record (first -1 without cells); false for other types.
 bool gfxElementVertexRange(const GfxLayer* layer, const GfxRecordEntry& entry, GfxVertexRange* range);
 void gfxSetElementVertexRange(GfxLayer* layer, const GfxRecordEntry& entry, GfxVertexRange range);
+// An element's geometry as the cell builder takes it: the points of point lists and
+// lines (start, end) into `points`, the centre, width and height of rectangles and
+// ellipses into `rect`. False for other records, or when `points` cannot grow.
+bool gfxReadElementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points,
+                            float rect[4]);
 // The four corners (x, y pairs, in record coordinates) of an element's box grown by
 // `margin`, rotated with the element; false for records that are not elements.
 bool gfxElementCorners(const GfxLayer* layer, const GfxRecordEntry& entry, float margin, float corners[8]);

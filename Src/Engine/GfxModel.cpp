@@ -254,6 +254,37 @@ void gfxDiscardFutureIfPending(GfxSketch* sketch)
 // ----------------------------------------------------------------------------------
 // [SECTION] Element geometry
 // ----------------------------------------------------------------------------------
+bool gfxReadElementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points,
+                            float rect[4])
+{
+    points.reset();
+    if (gfxIsPointListType(entry.type)) {
+        const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
+        if (count < 0 || !points.reserveMore(count)) return false;
+        GfxHeapPosition at = gfxFirstPointPosition(entry);
+        for (int32_t i = 0; i < count; ++i) {
+            GfxSample point;
+            std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
+            points.push(point);
+            at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
+        }
+        return true;
+    }
+    if (entry.type == GFX_RECORD_LINE) {
+        const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
+        return points.push(line.start) && points.push(line.end);
+    }
+    if (entry.type == GFX_RECORD_RECTANGLE || entry.type == GFX_RECORD_ELLIPSE) {
+        const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
+        rect[0] = shape.centreX;
+        rect[1] = shape.centreY;
+        rect[2] = shape.width;
+        rect[3] = shape.height;
+        return true;
+    }
+    return false;
+}
+
 bool gfxElementCorners(const GfxLayer* layer, const GfxRecordEntry& entry, float margin, float corners[8])
 {
     float x0, y0, x1, y1;

@@ -366,35 +366,6 @@ GfxMatrix elementModelView(const Walk& w, const GfxLayer* layer, const GfxRecord
                                                        gfxMatrixTranslate(-shape.centreX, -shape.centreY))));
 }
 
-// Reads an element's geometry for the cell builder: points (point lists, lines) or
-// the rectangle (shapes).
-bool readGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points, float rect[4])
-{
-    points.reset();
-    if (gfxIsPointListType(entry.type)) {
-        const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
-        if (count < 0 || !points.reserveMore(count)) return false;
-        GfxHeapPosition at = gfxFirstPointPosition(entry);
-        for (int32_t i = 0; i < count; ++i) {
-            GfxSample point;
-            std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
-            points.push(point);
-            at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
-        }
-        return true;
-    }
-    if (entry.type == GFX_RECORD_LINE) {
-        const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
-        return points.push(line.start) && points.push(line.end);
-    }
-    const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
-    rect[0] = shape.centreX;
-    rect[1] = shape.centreY;
-    rect[2] = shape.width;
-    rect[3] = shape.height;
-    return true;
-}
-
 // The open element has no cells yet: they are built for this frame only, with the
 // pen in force (it was drawn in the current viewport's pixels: build scale 1).
 void drawOpenElement(Walk& w, const GfxRecordEntry& entry, const GfxMatrix& modelView)
@@ -402,7 +373,7 @@ void drawOpenElement(Walk& w, const GfxRecordEntry& entry, const GfxMatrix& mode
     GfxRenderScratch& render = w.sketch->render;
     if (!ensureOpenPools(w.sketch)) return;
     float rect[4] = {0, 0, 0, 0};
-    if (!readGeometry(w.layer, entry, render.openPoints, rect)) return;
+    if (!gfxReadElementGeometry(w.layer, entry, render.openPoints, rect)) return;
     GfxCellPen pen;
     pen.penType = w.pen->pen.penType;
     pen.penWidth = w.pen->pen.penWidth;

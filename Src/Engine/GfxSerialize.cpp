@@ -40,22 +40,6 @@ GfxMatrix matrixOf(const float* from)
     return matrix;
 }
 
-// The points of a point-list record, in order (they may continue in later chunks).
-bool readPoints(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>* points)
-{
-    const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
-    points->reset();
-    if (!points->reserveMore(count)) return false;
-    GfxHeapPosition at = gfxFirstPointPosition(entry);
-    for (int32_t i = 0; i < count; ++i) {
-        GfxSample point;
-        std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
-        points->push(point);
-        at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
-    }
-    return true;
-}
-
 // Fills `out` from an engine record. `indexOfSlot` turns the layer slots of merge
 // and paste records into layer-list indices. False when memory runs out.
 template <typename SlotToIndex>
@@ -67,11 +51,13 @@ bool toBlobRecord(const GfxLayer* layer, const GfxRecordEntry& entry, SlotToInde
     switch (entry.type) {
     case GFX_RECORD_FREEHAND:
     case GFX_RECORD_MULTI_LINE:
-    case GFX_RECORD_POLYGON:
-        if (!readPoints(layer, entry, points)) return false;
+    case GFX_RECORD_POLYGON: {
+        float unused[4];
+        if (!gfxReadElementGeometry(layer, entry, *points, unused)) return false;
         out->points = points->data();
         out->pointCount = points->count();
         break;
+    }
     case GFX_RECORD_LINE: {
         const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
         out->start = line.start;
