@@ -563,6 +563,18 @@ bool gfxReadElementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, 
 // `margin`, rotated with the element; false for records that are not elements.
 bool gfxElementCorners(const GfxLayer* layer, const GfxRecordEntry& entry, float margin, float corners[8]);
 
+// A merged or pasted layer, drawn whole inside the layer holding its record.
+struct GfxNestedLayer {
+    GfxLayer* layer = nullptr;
+    GfxMatrix placement;  // the holder's record coordinates from the nested layer's canvas
+                          // space (the nested layer's own matrix comes after it)
+    float scale = 1.0f;   // its widths' factor relative to the holder's records
+};
+// The layer a merge or paste record draws, where it goes and how much larger it
+// shows. False for other records and for a record naming no layer.
+bool gfxNestedLayerOf(const GfxSketch* sketch, const GfxLayer* holder, const GfxRecordEntry& entry,
+                      GfxNestedLayer* nested);
+
 // ----------------------------------------------------------------------------------
 // [SECTION] Layer lifetime (GfxLayerStore.cpp)
 // ----------------------------------------------------------------------------------

@@ -254,6 +254,29 @@ void gfxDiscardFutureIfPending(GfxSketch* sketch)
 // ----------------------------------------------------------------------------------
 // [SECTION] Element geometry
 // ----------------------------------------------------------------------------------
+bool gfxNestedLayerOf(const GfxSketch* sketch, const GfxLayer* holder, const GfxRecordEntry& entry,
+                      GfxNestedLayer* nested)
+{
+    if (entry.type == GFX_RECORD_LAYER_MERGED) {
+        const GfxMergeRecord merge = gfxReadPayload<GfxMergeRecord>(holder, entry);
+        nested->layer = gfxLayerAtSlot(sketch, merge.mergedSlot);
+        nested->placement = merge.view;
+        nested->scale = merge.viewScale;
+    } else if (entry.type == GFX_RECORD_CLIPBOARD_PASTED) {
+        // The source rectangle is in the clipboard view's pixels: the placement moves
+        // those pixels, the clipboard view takes the pasted layer's canvas there.
+        const GfxPasteRecord paste = gfxReadPayload<GfxPasteRecord>(holder, entry);
+        nested->layer = gfxLayerAtSlot(sketch, paste.pastedSlot);
+        nested->placement = gfxMatrixMultiply(paste.placement, paste.clipView);
+        nested->scale = paste.placementScale * paste.clipViewScale;
+    } else {
+        return false;
+    }
+    if (!nested->layer) return false;
+    nested->scale *= nested->layer->scale;
+    return true;
+}
+
 bool gfxReadElementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points,
                             float rect[4])
 {

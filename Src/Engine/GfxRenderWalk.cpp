@@ -516,14 +516,15 @@ void drawImage(Walk& w, const GfxRecordEntry& entry)
 void drawMerge(Walk& w, const GfxRecordEntry& entry)
 {
     const GfxMergeRecord merge = gfxReadPayload<GfxMergeRecord>(w.layer, entry);
-    GfxLayer* merged = gfxLayerAtSlot(w.sketch, merge.mergedSlot);
-    if (!merged || merged == w.layer || !merged->visible || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
+    GfxNestedLayer nested;
+    if (!gfxNestedLayerOf(w.sketch, w.layer, entry, &nested)) return;
+    GfxLayer* merged = nested.layer;
+    if (merged == w.layer || !merged->visible || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
     scaleContent(w, merge.lowerOpacity);
     const uint32_t saved = saveContent(w);
     if (!saved) return;
     clearColour();
-    const GfxMatrix modelView = gfxMatrixMultiply(w.current, merge.view);
-    walkNested(w, merged, modelView, widthFactor(w) * merge.viewScale * merged->scale);
+    walkNested(w, merged, gfxMatrixMultiply(w.current, nested.placement), widthFactor(w) * nested.scale);
     clearDepth();
     scaleContent(w, merge.mergedOpacity);
     drawSavedUnder(w, saved);
@@ -551,16 +552,15 @@ void drawCut(Walk& w, const GfxRecordEntry& entry)
 void drawPaste(Walk& w, const GfxRecordEntry& entry)
 {
     const GfxPasteRecord paste = gfxReadPayload<GfxPasteRecord>(w.layer, entry);
-    GfxLayer* pasted = gfxLayerAtSlot(w.sketch, paste.pastedSlot);
-    if (!pasted || pasted == w.layer || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
+    GfxNestedLayer nested;
+    if (!gfxNestedLayerOf(w.sketch, w.layer, entry, &nested)) return;
+    GfxLayer* pasted = nested.layer;
+    if (pasted == w.layer || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
     const uint32_t saved = saveContent(w);
     if (!saved) return;
-    // The source rectangle is in the clipboard view's pixels: the placement moves
-    // those pixels, the clipboard view takes the pasted layer's canvas there.
     const GfxMatrix placed = gfxMatrixMultiply(w.current, paste.placement);
     clearColour();
-    walkNested(w, pasted, gfxMatrixMultiply(placed, paste.clipView),
-               widthFactor(w) * paste.placementScale * paste.clipViewScale * pasted->scale);
+    walkNested(w, pasted, gfxMatrixMultiply(w.current, nested.placement), widthFactor(w) * nested.scale);
     clearDepth();
 
     const float* source = paste.sourceRect;
