@@ -20,6 +20,7 @@
 #include "GfxMatrix.h"
 #include "GfxMemory.h"
 #include "GfxRecordHeap.h"
+#include "GfxStrokeBuilder.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -416,6 +417,8 @@ struct GfxSketch {
     GfxPool<GfxSample> rawSamples;    // kept samples of the open freehand stroke
     GfxPool<GfxSample> rebuildCopy;   // copy used while rebuilding
     GfxPool<GfxSample> rebuiltPoints;
+    GfxStrokeRebuilder strokeRebuilder;  // the open freehand stroke's curve, redone from its tail
+    int32_t rebuiltStored = 0;        // leading points of its stored list that are the rebuilder's
     GfxPool<GfxVertex> vertices;      // cells being produced
     int32_t hidden = 0;               // the clipboard's own sketch
     // Renderer (see the renderer state block above).

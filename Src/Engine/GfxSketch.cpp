@@ -141,6 +141,7 @@ void releaseSketchMemory(GfxSketch* sketch)
     sketch->rawSamples.destroy();
     sketch->rebuildCopy.destroy();
     sketch->rebuiltPoints.destroy();
+    sketch->strokeRebuilder.destroy();
     sketch->vertices.destroy();
 }
 
@@ -162,6 +163,7 @@ bool buildSketchContainers(GfxSketch* sketch)
     if (!sketch->rawSamples.create(allocator, GFX_POINT_POOL_ROOM, GFX_POINT_POOL_GROWTH) ||
         !sketch->rebuildCopy.create(allocator, GFX_POINT_POOL_ROOM, GFX_POINT_POOL_GROWTH) ||
         !sketch->rebuiltPoints.create(allocator, GFX_POINT_POOL_ROOM, GFX_POINT_POOL_GROWTH) ||
+        !sketch->strokeRebuilder.create(allocator) ||
         !sketch->vertices.create(allocator, GFX_VERTEX_POOL_ROOM, GFX_VERTEX_POOL_GROWTH) ||
         !sketch->matrixStack.create(allocator, GFX_MATRIX_STACK_ROOM, GFX_MATRIX_STACK_GROWTH))
         return false;
