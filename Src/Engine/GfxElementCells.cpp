@@ -60,6 +60,25 @@ struct CellWalk {
     }
 };
 
+// The vertices the layer's elements get, counted by building
+// them into the scratch pool one at a time (nothing is stored). -1 when memory runs out.
+int64_t countLayerCells(GfxLayer* layer)
+{
+    GfxSketch* sketch = layer->sketch;
+    CellWalk walk(layer);
+    int64_t total = 0;
+    for (int32_t i = 0; i < layer->records.count; ++i) {
+        const GfxRecordEntry entry = *gfxRecordAt(layer, i);
+        walk.follow(layer, entry);
+        if (!gfxIsStrokeType(entry.type)) continue;
+        sketch->vertices.reset();
+        int32_t first = 0, count = 0;
+        if (!appendElementCells(layer, entry, walk.pen, walk.buildScale(layer), &first, &count)) return -1;
+        total += count;
+    }
+    return total;
+}
+
 }  // namespace
 
 bool gfxBuildElementCellsAt(GfxLayer* layer, int32_t index, const GfxCellPen& pen, float buildScale)
@@ -145,6 +164,16 @@ void gfxRebuildAllCells(GfxSketch* sketch)
     for (int32_t slot = 0; slot < sketch->layerTable.count; ++slot) {
         GfxLayer* layer = gfxLayerAtSlot(sketch, slot);
         if (!layer) continue;
+        if (layer->vertexBuffer < 0) {
+            // No buffer yet (a loaded sketch): count first, so one buffer of the right
+            // size is made and filled, never grown and copied while it fills.
+            const int64_t needed = countLayerCells(layer);
+            // A little room on top: the first strokes drawn after opening a large
+            // document should not make the whole buffer move.
+            if (needed >= 0)
+                layer->vertexSizeHint =
+                    static_cast<int32_t>(std::min<int64_t>(needed + GFX_VERTEX_BUFFER_LOAD_ROOM, INT32_MAX));
+        }
         layer->verticesUsed = 0;  // the buffer is kept and written again from the start
         if (!gfxBuildLayerCells(layer, 0)) failed = true;
         gfxMarkLayerRedrawAll(layer);

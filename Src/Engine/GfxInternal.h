@@ -48,6 +48,7 @@ constexpr int32_t GFX_MATRIX_STACK_ROOM = 128;
 constexpr int32_t GFX_MATRIX_STACK_GROWTH = 1000;
 constexpr int32_t GFX_VERTEX_BUFFER_FIRST = 1000000;   // vertices of a layer's first buffer
 constexpr int32_t GFX_VERTEX_BUFFER_GROWTH = 1000000;  // added when it is full
+constexpr int32_t GFX_VERTEX_BUFFER_LOAD_ROOM = 100000;  // beyond the counted cells of a loaded layer
 constexpr int64_t GFX_VERTEX_BYTES_LIMIT = 384000000;  // all layers together
 constexpr int32_t GFX_VERTEX_BYTES = 20;
 constexpr float GFX_VIEW_SCALE_MIN = 1e-9f;

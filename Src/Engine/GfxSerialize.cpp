@@ -278,6 +278,18 @@ public:
         return blob;
     }
 
+    // The raw blob, handed over, or null with lastError set.
+    uint8_t* writeRaw(int32_t* rawBytes)
+    {
+        *rawBytes = 0;
+        int32_t code = collect();
+        if (code == GFX_OK) code = emit();
+        if (code != GFX_OK) return fail(code);
+        *rawBytes = static_cast<int32_t>(buffer_.size());  // at most GFX_BLOB_MAX_RAW_BYTES
+        sketch_->system->lastError = GFX_OK;
+        return buffer_.takeData();
+    }
+
 private:
     uint8_t* fail(int32_t code)
     {
@@ -428,7 +440,9 @@ private:
             item.opacity = layer->opacity;
             std::memcpy(item.name, layer->name, sizeof item.name);
             item.name[sizeof item.name - 1] = 0;
-            item.verticesUsed = layer->verticesUsed;
+            // A sketch loaded without cells passes on the hint it was given.
+            item.verticesUsed = layer->vertexBuffer < 0 && layer->verticesUsed == 0 ? layer->vertexSizeHint
+                                                                                     : layer->verticesUsed;
             copyMatrix(item.matrix, layer->matrix);
             item.scale = layer->scale;
             gfxBlobPutLayer(&buffer_, item);
@@ -572,7 +586,10 @@ struct TableEntry {
 
 class SketchLoader : public GfxBlobVisitor {
 public:
-    explicit SketchLoader(GfxSystem* system) : system_(system), slots_(system->allocator), table_(system->allocator) {}
+    SketchLoader(GfxSystem* system, bool buildCells)
+        : system_(system), buildCells_(buildCells), slots_(system->allocator), table_(system->allocator)
+    {
+    }
 
     GfxSketch* sketch() const { return sketch_; }
 
@@ -594,8 +611,10 @@ public:
             layer->opacity = item.opacity;
             std::memcpy(layer->name, item.name, sizeof layer->name);
             layer->name[sizeof layer->name - 1] = 0;
-            // The hint only spares regrowth; a file cannot make a layer reserve more
-            // than a few first buffers' worth of GPU memory up front.
+            // The cells are counted before the buffer is made (gfxRebuildAllCells);
+            // the stored count is only a hint for a sketch whose cells come later,
+            // and a file cannot make a layer reserve more than a few first buffers'
+            // worth of GPU memory with it.
             layer->vertexSizeHint = std::clamp(item.verticesUsed, 0, kMaxVertexHint);
             layer->matrix = matrixOf(item.matrix);
             layer->scale = item.scale;
@@ -663,7 +682,12 @@ public:
             gfxMarkLayerStateStale(layer);
             gfxMarkLayerRedrawAll(layer);
         }
-        gfxRebuildAllCells(sketch_);
+        if (buildCells_) {
+            gfxRebuildAllCells(sketch_);
+        } else {
+            // Read-only uses never draw; a render would build them first.
+            sketch_->rebuildCells = 1;
+        }
         // Elements whose cells did not fit are kept without cells: the document is
         // whole and saves whole, it only draws less. That is no reason to refuse it.
         system_->lastError = GFX_OK;
@@ -826,6 +850,7 @@ private:
     }
 
     GfxSystem* system_;
+    bool buildCells_;
     GfxSketch* sketch_ = nullptr;
     GfxSketchAttributes paperAttributes_;
     int64_t imagePixels_ = 0;
@@ -848,6 +873,33 @@ uint8_t* gfxSerializeSketch(GfxSketch* sketch, int32_t format)
     }
     SketchWriter writer(sketch, format == 1 ? GFX_BLOB_VERSION_DELTA3 : GFX_BLOB_VERSION_DELTA5);
     return writer.write();
+}
+
+uint8_t* gfxSerializeSketchRaw(GfxSketch* sketch, int32_t format, int32_t* rawBytes)
+{
+    if (rawBytes) *rawBytes = 0;
+    if (!sketch) return nullptr;
+    if (!rawBytes) {
+        gfxFail(sketch, GFX_ERR_INVALID);
+        return nullptr;
+    }
+    if (sketch->elementOpen || sketch->viewGesture.kind != 0 || sketch->layerGestureSlot >= 0) {
+        gfxFail(sketch, GFX_ERR_INTERNAL);
+        return nullptr;
+    }
+    SketchWriter writer(sketch, format == 1 ? GFX_BLOB_VERSION_DELTA3 : GFX_BLOB_VERSION_DELTA5);
+    return writer.writeRaw(rawBytes);
+}
+
+uint8_t* gfxCompressRawBlob(GfxSystem* system, const uint8_t* raw, int32_t rawBytes, int32_t* blobBytes)
+{
+    if (blobBytes) *blobBytes = 0;
+    if (!system || !raw || rawBytes <= 0 || !blobBytes) return nullptr;
+    size_t bytes = 0;
+    uint8_t* blob = gfxBlobCompress(system->allocator, raw, static_cast<size_t>(rawBytes), &bytes);
+    if (!blob) return nullptr;
+    *blobBytes = static_cast<int32_t>(bytes);  // the framing keeps N within int32
+    return blob;
 }
 
 uint8_t* gfxSerializeSketchRegion(GfxSketch* sketch, float x, float y, float width, float height, int32_t format)
@@ -902,10 +954,10 @@ uint8_t* gfxSerializeSketchRegion(GfxSketch* sketch, float x, float y, float wid
 // ----------------------------------------------------------------------------------
 // [SECTION] gfxCreateSketchFromBlob
 // ----------------------------------------------------------------------------------
-GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes)
+GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes, int32_t loadFlags)
 {
     if (!system) return nullptr;
-    SketchLoader loader(system);
+    SketchLoader loader(system, (loadFlags & GFX_LOAD_NO_CELLS) == 0);
     int32_t code = gfxBlobParse(raw, bytes, system->allocator, &loader);
     GfxSketch* sketch = loader.sketch();
     if (code == GFX_OK && sketch) code = loader.finish();
@@ -921,6 +973,12 @@ GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, siz
 
 GfxSketch* gfxCreateSketchFromBlob(GfxSystem* system, const uint8_t* blob, int32_t blobBytes)
 {
+    return gfxCreateSketchFromBlobWithFlags(system, blob, blobBytes, 0);
+}
+
+GfxSketch* gfxCreateSketchFromBlobWithFlags(GfxSystem* system, const uint8_t* blob, int32_t blobBytes,
+                                            int32_t loadFlags)
+{
     if (!system) return nullptr;
     if (!blob || blobBytes < 0) {
         system->lastError = GFX_ERR_INVALID;
@@ -932,7 +990,7 @@ GfxSketch* gfxCreateSketchFromBlob(GfxSystem* system, const uint8_t* blob, int32
         system->lastError = GFX_ERR_FAILED;
         return nullptr;
     }
-    GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes);
+    GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes, loadFlags);
     system->allocator.release(raw);
     return sketch;
 }
