@@ -72,6 +72,8 @@ std::unique_ptr<DocumentController> DocumentController::create(WindowLayer& wind
 
 DocumentController::~DocumentController()
 {
+    // A file still being written needs the engine's memory hooks; its outcome is told.
+    finishPendingSave();
     finishInteraction();
     resetPins(*this);
     // Destroying the system destroys every canvas it still holds.
@@ -154,6 +156,7 @@ void DocumentController::startEmptyCanvas()
 
 int32_t DocumentController::askSaveChanges()
 {
+    finishPendingSave();
     if (cleanFlag_) return ANSWER_NO;
     int32_t answer = showMessage(this, "Save changes?", "Save Changes", MESSAGE_YES_NO_CANCEL);
     if (answer == ANSWER_YES) {
@@ -171,6 +174,7 @@ int32_t DocumentController::askSaveChanges()
 
 void DocumentController::askSaveBeforeExit(bool crashing)
 {
+    finishPendingSave();
     if (cleanFlag_) return;
     const char* text = crashing ? "Vellumin has experienced an unexpected problem and is about to terminate itself! "
                                   "Would you like to try saving your work?"

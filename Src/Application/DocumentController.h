@@ -6,6 +6,7 @@
 // pointer to it (`theController()`), which every window callback tests for null.
 #pragma once
 
+#include "Document/SaveWorker.h"
 #include "Gfx.h"
 #include "LayerOperations.h"
 #include "MenuModel.h"
@@ -101,6 +102,13 @@ public:
     // since our last open or save); false when nothing was written. A failure is
     // told to the user and leaves the document as it was. (DocumentFiles.cpp)
     bool saveDocument(const std::string& path);
+    // The same in the background: the canvas is written down at once, compressed and
+    // written by the save worker while the window stays usable; the document counts
+    // as saved unless the write fails, which is then told and leaves the document
+    // unsaved with its previous file name. False when nothing was started.
+    bool saveDocumentInBackground(const std::string& path);
+    // Waits for a background save still running and reports how it ended.
+    void finishPendingSave();
     // Opens `path` into a new canvas; an unreadable file leaves a new empty canvas.
     // Does not ask about unsaved changes (the commands below do). True when read.
     bool openDocument(const std::string& path);
@@ -123,7 +131,8 @@ public:
     void setSmoothingLevel(int32_t level);
 
     // ---- state ----------------------------------------------------------------------
-    bool isClean() const { return cleanFlag_ != 0; }
+    // Waits for a background save first: the answer must hold if it fails.
+    bool isClean();
     void markClean() { cleanFlag_ = 1; }
     void markChanged() { cleanFlag_ = 0; }
     GfxSystem* engine() const { return engine_; }
@@ -278,6 +287,17 @@ private:
     void startEmptyCanvas();
     void applyArtHeader(const ArtHeader& header);
     void finishOpen(bool read, const std::string& path);
+    // The identity a background save replaces, given back when it fails.
+    struct FileIdentity {
+        bool hasFileName;
+        std::string fileName;
+        int64_t fileTime;
+        bool readByArtReader;
+    };
+    bool prepareSave(const std::string& path, SaveJob* job);
+    void finishBackgroundSave(const SaveOutcome& outcome, const FileIdentity& previous);
+    void pollBackgroundSave();
+    SaveWorker saveWorker_;
     void createFirstLayer();
     void loadPapers();
 

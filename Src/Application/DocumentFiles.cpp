@@ -8,6 +8,7 @@
 #include "Paths.h"
 #include "Pins.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
@@ -15,6 +16,16 @@ namespace {
 
 const char* kArtFilter = "Vellumin Art Files (*.art)";
 constexpr size_t kPathLimit = 1023;
+constexpr int32_t kSavePollMilliseconds = 20;
+
+// Asks before overwriting a file someone else changed since our last open or save.
+bool overwriteAllowed(DocumentController* controller, const std::string& path, int64_t fileTime)
+{
+    int64_t modified = artFileModificationTime(path);
+    if (modified == 0 || modified <= fileTime) return true;
+    return showMessage(controller, "This file has changed since last save. Do you want to override it?", "Warning",
+                       MESSAGE_QUESTION) == ANSWER_YES;
+}
 
 }  // namespace
 
@@ -119,12 +130,8 @@ void DocumentController::openRecentCommand(int32_t index)
 bool DocumentController::saveDocument(const std::string& path)
 {
     finishInteraction();
-    int64_t modified = artFileModificationTime(path);
-    if (modified != 0 && modified > fileTime_) {
-        int32_t answer = showMessage(this, "This file has changed since last save. Do you want to override it?",
-                                     "Warning", MESSAGE_QUESTION);
-        if (answer != ANSWER_YES) return false;
-    }
+    finishPendingSave();  // a second save waits for the first
+    if (!overwriteAllowed(this, path, fileTime_)) return false;
 
     ArtHeader header = fileHeader(true);
 
@@ -143,6 +150,80 @@ bool DocumentController::saveDocument(const std::string& path)
     readByArtReader_ = false;
     addRecentFile(path);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Saving in the background
+// ---------------------------------------------------------------------------------------
+
+// The question about a file changed by someone else, then the canvas written down
+// (the quick part). False when nothing is to be written.
+bool DocumentController::prepareSave(const std::string& path, SaveJob* job)
+{
+    finishInteraction();
+    finishPendingSave();  // a second save waits for the first
+    if (!overwriteAllowed(this, path, fileTime_)) return false;
+    job->path = path;
+    job->header = fileHeader(true);
+    job->format = 0;
+    job->system = engine_;
+    job->raw = canvas_ ? gfxSerializeSketchRaw(canvas_, job->format, &job->rawBytes) : nullptr;
+    if (!job->raw) {
+        const int32_t code = canvas_ ? gfxGetLastError(engine_) : ART_ERROR_NO_DOCUMENT;
+        showMessage(this, messageFor(code != GFX_OK ? code : GFX_ERR_FAILED), "Warning", MESSAGE_WARNING);
+        return false;
+    }
+    return true;
+}
+
+bool DocumentController::saveDocumentInBackground(const std::string& path)
+{
+    SaveJob job;
+    if (!prepareSave(path, &job)) return false;
+    // What the file will hold is fixed now: the document counts as saved from here,
+    // and anything drawn meanwhile makes it unsaved again as usual.
+    const FileIdentity previous{hasFileName_, fileName_, fileTime_, readByArtReader_};
+    hasFileName_ = true;
+    cleanFlag_ = 1;
+    fileName_ = path.substr(0, kPathLimit);
+    readByArtReader_ = false;
+    saveWorker_.start(std::move(job),
+                      [this, previous](const SaveOutcome& outcome) { finishBackgroundSave(outcome, previous); });
+    pollBackgroundSave();
+    return true;
+}
+
+void DocumentController::finishBackgroundSave(const SaveOutcome& outcome, const FileIdentity& previous)
+{
+    if (outcome.code == ART_OK) {
+        // The file's own time, so our next save does not take it for someone else's change.
+        fileTime_ = std::max(static_cast<int64_t>(std::time(nullptr)), artFileModificationTime(outcome.path));
+        addRecentFile(outcome.path);
+        return;
+    }
+    // As a failed save always did: the old file is untouched, the canvas is unsaved.
+    hasFileName_ = previous.hasFileName;
+    fileName_ = previous.fileName;
+    fileTime_ = previous.fileTime;
+    readByArtReader_ = previous.readByArtReader;
+    cleanFlag_ = 0;
+    setTitle(hasFileName_ ? paths::fileNameOf(fileName_) : std::string("Untitled"));
+    showMessage(this, messageFor(outcome.code), "Warning", MESSAGE_WARNING);
+}
+
+// Completions arrive on the main thread through a short timer while a save runs.
+void DocumentController::pollBackgroundSave()
+{
+    saveWorker_.deliverCompleted();
+    if (saveWorker_.busy()) window_.startTimer(kSavePollMilliseconds, [this] { pollBackgroundSave(); });
+}
+
+void DocumentController::finishPendingSave() { saveWorker_.wait(); }
+
+bool DocumentController::isClean()
+{
+    finishPendingSave();
+    return cleanFlag_ != 0;
 }
 
 ArtHeader DocumentController::fileHeader(bool withPins)
@@ -170,7 +251,7 @@ void DocumentController::saveCommand()
     std::string path = chooseSavePath();
     if (path.empty()) return;
     window_.setCursor(SystemCursor::Busy);
-    saveDocument(path);
+    saveDocumentInBackground(path);
     setTitle(hasFileName_ ? paths::fileNameOf(fileName_) : std::string("Untitled"));
     window_.drawFrameNow();
     restoreToolCursor();
@@ -181,7 +262,7 @@ void DocumentController::saveAsCommand()
     std::string path = chooseSaveAsPath();
     if (path.empty()) return;
     window_.setCursor(SystemCursor::Busy);
-    saveDocument(path);
+    saveDocumentInBackground(path);
     setTitle(hasFileName_ ? paths::fileNameOf(fileName_) : std::string("Untitled"));
     window_.drawFrameNow();
     restoreToolCursor();
