@@ -301,6 +301,8 @@ struct GfxRenderStats {
     int64_t elementsCulled = 0;    // outside the visible rectangle
     int64_t bandWraps = 0;         // depth clears after VBO_Z_BAND_INCREMENT bands filled [0, 1]
     int64_t offscreenRenders = 0;  // renders made for off-screen images (one per tile)
+    int64_t liveRectangles = 0;    // frames that redrew only the open element's changed rectangle
+    int64_t liveUnchanged = 0;     // frames whose open element had not changed at all
 };
 
 struct GfxRenderScratch {
@@ -317,6 +319,21 @@ struct GfxRenderScratch {
     int32_t liveSlot = -1;           // layer whose image liveTexture holds, -1 for none
     int32_t openSlot = -1;           // the open element (layer slot, record index) this frame
     int32_t openIndex = -1;
+    // The open element as the live texture shows it, so the next frame redraws only the
+    // rectangle its changed cells cover (GfxRender.cpp, updateLiveRectangle).
+    GfxPool<GfxVertex> liveCells[2]; // its cells last drawn ([liveCurrent]) and the ones before
+    int32_t liveCurrent = 0;
+    bool liveRecording = false;      // the current layer's pass is drawing into the live texture
+    bool liveCellsBuilt = false;     // liveCells[liveCurrent] already holds this frame's cells
+    bool liveValid = false;          // the live texture holds the open element below
+    int32_t liveOpenSlot = -1;
+    int32_t liveOpenIndex = -1;
+    int32_t liveCacheEnd = -1;       // the cache the live texture was drawn on
+    GfxMatrix liveLayerModelView;    // the pass's model-view and scale then
+    float liveScale = 0;
+    GfxMatrix liveRecordMatrix;      // record coordinates to viewport pixels at the open element
+    GfxMatrix liveElementMatrix;     // the same with a shape's own turn
+    GfxCachedPen livePen{};          // the pen in force at the open element
     GfxRenderStats stats;
     GfxRenderScratch() = default;
     GfxRenderScratch(const GfxRenderScratch&) = delete;

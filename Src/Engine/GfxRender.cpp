@@ -19,6 +19,8 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 // ----------------------------------------------------------------------------------
 // [SECTION] GL requirements (first use)
@@ -252,6 +254,89 @@ bool ensureTexture(const GfxSketch* sketch, uint32_t* texture)
     return *texture != 0;
 }
 
+// ----------------------------------------------------------------------------------
+// [SECTION] The open element's changed rectangle
+// While an element is drawn, nothing below it changes between frames: not the cache,
+// not the held-back records, not the view. Only the open element's cells change, and
+// only at their end (a stroke grows, its last points move). A frame then finds the
+// first cell that differs from the ones the live texture shows, and redraws only the
+// rectangle the old and the new changed cells cover: the cache, the held-back records
+// and the whole open element, under a scissor. Outside that rectangle every pixel is
+// covered by the same cells as before, so it already holds what a full redraw would
+// draw; inside it, the drawing is exactly the full one.
+// ----------------------------------------------------------------------------------
+struct PixelBox {
+    float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    bool empty() const { return !(x0 <= x1 && y0 <= y1); }
+};
+
+void addCells(PixelBox* box, const GfxPool<GfxVertex>& cells, int32_t from, const GfxMatrix& matrix)
+{
+    for (int32_t i = from; i < cells.count(); ++i) {
+        float x, y;
+        gfxMatrixTransformPoint(matrix, cells[i].x, cells[i].y, &x, &y);
+        box->x0 = std::min(box->x0, x);
+        box->y0 = std::min(box->y0, y);
+        box->x1 = std::max(box->x1, x);
+        box->y1 = std::max(box->y1, y);
+    }
+}
+
+bool sameMatrix(const GfxMatrix& a, const GfxMatrix& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; }
+
+// True when the frame was made by redrawing the changed rectangle (or nothing).
+bool updateLiveRectangle(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& modelView, float scale,
+                         int32_t cacheEnd, int32_t last)
+{
+    GfxRenderScratch& render = sketch->render;
+    if (!render.liveValid || render.liveOpenSlot != layer->slot || render.openSlot != layer->slot ||
+        render.liveOpenIndex != render.openIndex || render.liveSlot != layer->slot || !sketch->liveTexture ||
+        render.liveCacheEnd != cacheEnd || layer->cachedIndex != cacheEnd || render.liveScale != scale ||
+        !sameMatrix(render.liveLayerModelView, modelView) || render.openIndex > last)
+        return false;
+    const GfxPool<GfxVertex>& shown = render.liveCells[render.liveCurrent];
+    const int32_t next = 1 - render.liveCurrent;
+    GfxPool<GfxVertex>& cells = render.liveCells[next];
+    const GfxRecordEntry entry = *gfxRecordAt(layer, render.openIndex);
+    if (!gfxBuildOpenElementCells(sketch, layer, render.openIndex, render.livePen, cells)) cells.reset();
+    const GfxMatrix elementMatrix = gfxElementModelView(render.liveRecordMatrix, layer, entry);
+    int32_t same = 0;
+    if (sameMatrix(elementMatrix, render.liveElementMatrix)) {
+        const int32_t common = std::min(shown.count(), cells.count());
+        while (same < common && std::memcmp(&shown[same], &cells[same], sizeof(GfxVertex)) == 0) ++same;
+    }
+    PixelBox box;
+    addCells(&box, shown, same, render.liveElementMatrix);
+    addCells(&box, cells, same, elementMatrix);
+    render.liveCurrent = next;
+    render.liveElementMatrix = elementMatrix;
+    if (box.empty()) {
+        ++render.stats.liveUnchanged;
+        return true;  // the live texture already shows it
+    }
+    // Whole pixels around the cells, with a pixel to spare for rasterization rules.
+    const float width = sketch->viewport[2], height = sketch->viewport[3];
+    const auto x0 = static_cast<GLint>(std::clamp(std::floor(box.x0) - 2.0f, 0.0f, width));
+    const auto y0 = static_cast<GLint>(std::clamp(std::floor(box.y0) - 2.0f, 0.0f, height));
+    const auto x1 = static_cast<GLint>(std::clamp(std::ceil(box.x1) + 2.0f, 0.0f, width));
+    const auto y1 = static_cast<GLint>(std::clamp(std::ceil(box.y1) + 2.0f, 0.0f, height));
+    ++render.stats.liveRectangles;
+    if (x1 <= x0 || y1 <= y0) return true;  // the change is outside the viewport
+    const GLint vx = static_cast<GLint>(sketch->viewport[0]), vy = static_cast<GLint>(sketch->viewport[1]);
+    glScissor(vx + x0, vy + y0, x1 - x0, y1 - y0);
+    drawTextureReplacing(sketch, layer->texture);
+    render.liveRecording = true;
+    render.liveCellsBuilt = true;  // the walk draws the cells just built
+    GfxCachedPen pen = layer->cachedPen;
+    if (cacheEnd < last) gfxWalkRecords(sketch, layer, modelView, scale, {cacheEnd + 1, last}, &pen);
+    render.liveRecording = false;
+    render.liveCellsBuilt = false;
+    glBindTexture(GL_TEXTURE_2D, sketch->liveTexture);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, vx + x0, vy + y0, x1 - x0, y1 - y0);
+    glScissor(vx, vy, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+    return true;
+}
+
 // The layer's records drawn into its texture (and, for the current layer, into the
 // live texture with the held-back records on top).
 void renderLayerPass(GfxSketch* sketch, GfxLayer* layer, bool current)
@@ -272,6 +357,11 @@ void renderLayerPass(GfxSketch* sketch, GfxLayer* layer, bool current)
     ++render.stats.layerPasses;
     const GfxMatrix modelView = layerModelView(sketch, layer);
     const float scale = layerScaleFactor(sketch, layer);
+    if (current && !full && sketch->elementOpen && updateLiveRectangle(sketch, layer, modelView, scale, cacheEnd, last)) {
+        layer->renderState = GFX_RENDER_CLEAN;
+        return;
+    }
+    if (current) render.liveValid = false;
     GfxCachedPen pen = layer->cachedPen;
     int32_t start = layer->cachedIndex + 1;
     if (full) {
@@ -288,13 +378,25 @@ void renderLayerPass(GfxSketch* sketch, GfxLayer* layer, bool current)
     layer->cachedPen = pen;
 
     if (current) {
+        const bool recording = sketch->elementOpen && render.openSlot == layer->slot && render.openIndex > cacheEnd &&
+                               render.openIndex <= last;
         if (cacheEnd < last) {
             GfxCachedPen livePen = pen;
+            render.liveRecording = recording;
+            render.liveCellsBuilt = false;
             gfxWalkRecords(sketch, layer, modelView, scale, {cacheEnd + 1, last}, &livePen);
+            render.liveRecording = false;
         }
         if (ensureTexture(sketch, &sketch->liveTexture)) {
             gfxCopyViewportToTexture(sketch, sketch->liveTexture);
             render.liveSlot = layer->slot;
+            // The next frames may redraw only what the open element changes.
+            render.liveValid = recording;
+            render.liveOpenSlot = render.openSlot;
+            render.liveOpenIndex = render.openIndex;
+            render.liveCacheEnd = cacheEnd;
+            render.liveLayerModelView = modelView;
+            render.liveScale = scale;
         }
     }
     layer->renderState = GFX_RENDER_CLEAN;

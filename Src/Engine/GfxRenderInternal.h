@@ -57,6 +57,15 @@ struct GfxWalkRange {
 void gfxWalkRecords(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& modelView, float scale,
                     GfxWalkRange range, GfxCachedPen* pen);
 
+// Builds the cells of the open element at `index` with `pen` (build scale 1: it is
+// drawn in the current viewport's pixels) into `out`, reset first. False when it has
+// none or memory runs out.
+bool gfxBuildOpenElementCells(GfxSketch* sketch, const GfxLayer* layer, int32_t index, const GfxCachedPen& pen,
+                              GfxPool<GfxVertex>& out);
+// The model-view an element is drawn with: `recordMatrix`, turned about its centre
+// for rectangles and ellipses.
+GfxMatrix gfxElementModelView(const GfxMatrix& recordMatrix, const GfxLayer* layer, const GfxRecordEntry& entry);
+
 // ----------------------------------------------------------------------------------
 // [SECTION] Paper
 // ----------------------------------------------------------------------------------

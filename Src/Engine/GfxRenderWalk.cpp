@@ -355,38 +355,25 @@ float cellMargin(const Walk& w)
 // ----------------------------------------------------------------------------------
 // [SECTION] Strokes and shapes
 // ----------------------------------------------------------------------------------
-// Shapes are built around their centre and turned by their angle when drawn.
-GfxMatrix elementModelView(const Walk& w, const GfxLayer* layer, const GfxRecordEntry& entry)
-{
-    if (entry.type != GFX_RECORD_RECTANGLE && entry.type != GFX_RECORD_ELLIPSE) return w.current;
-    const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
-    return gfxMatrixMultiply(
-        w.current, gfxMatrixMultiply(gfxMatrixTranslate(shape.centreX, shape.centreY),
-                                     gfxMatrixMultiply(gfxMatrixRotate(shape.angle),
-                                                       gfxMatrixTranslate(-shape.centreX, -shape.centreY))));
-}
-
 // The open element has no cells yet: they are built for this frame only, with the
-// pen in force (it was drawn in the current viewport's pixels: build scale 1).
-void drawOpenElement(Walk& w, const GfxRecordEntry& entry, const GfxMatrix& modelView)
+// pen in force. While the current layer's live texture is drawn, they are kept with
+// the pen and placement, so the next frame can redraw only what changed.
+void drawOpenElement(Walk& w, const GfxMatrix& modelView, int32_t index)
 {
     GfxRenderScratch& render = w.sketch->render;
     if (!ensureOpenPools(w.sketch)) return;
-    float rect[4] = {0, 0, 0, 0};
-    if (!gfxReadElementGeometry(w.layer, entry, render.openPoints, rect)) return;
-    GfxCellPen pen;
-    pen.penType = w.pen->pen.penType;
-    pen.penWidth = w.pen->pen.penWidth;
-    pen.penWidthSensitivity = w.pen->pen.penWidthSensitivity;
-    pen.widthScale = w.sketch->attributes.widthScale;
-    render.openVertices.reset();
-    int32_t first = 0, count = 0;
-    if (gfxBuildElementCells(entry.type - 1, render.openPoints.data(), render.openPoints.count(), rect, 1.0f, pen,
-                             nullptr, render.openCentreLine, render.openVertices, &first, &count) != GFX_OK ||
-        count <= 0)
-        return;
-    if (!uploadStreamCells(w, render.openVertices, first, count)) return;
-    drawCellsWithPen(w, 0, count, modelView);
+    GfxPool<GfxVertex>& cells = render.liveRecording ? render.liveCells[render.liveCurrent] : render.openVertices;
+    const bool built = render.liveRecording && render.liveCellsBuilt;
+    render.liveCellsBuilt = false;
+    if (!built && !gfxBuildOpenElementCells(w.sketch, w.layer, index, *w.pen, cells)) cells.reset();
+    if (render.liveRecording) {
+        render.livePen = *w.pen;
+        render.liveRecordMatrix = w.current;
+        render.liveElementMatrix = modelView;
+    }
+    if (cells.count() <= 0) return;
+    if (!uploadStreamCells(w, cells, 0, cells.count())) return;
+    drawCellsWithPen(w, 0, cells.count(), modelView);
 }
 
 void drawStroke(Walk& w, const GfxRecordEntry& entry, int32_t index)
@@ -397,6 +384,15 @@ void drawStroke(Walk& w, const GfxRecordEntry& entry, int32_t index)
     if (!open && (range.first < 0 || range.count <= 0 || w.layer->vertexBuffer < 0)) return;
     if (!elementVisible(w, entry, cellMargin(w))) {
         ++w.sketch->render.stats.elementsCulled;
+        GfxRenderScratch& render = w.sketch->render;
+        if (open && render.liveRecording) {
+            // Nothing of it shows: the live texture holds no cells of it.
+            render.liveCells[render.liveCurrent].reset();
+            render.liveCellsBuilt = false;
+            render.livePen = *w.pen;
+            render.liveRecordMatrix = w.current;
+            render.liveElementMatrix = gfxElementModelView(w.current, w.layer, entry);
+        }
         return;
     }
     const bool shape = entry.type == GFX_RECORD_RECTANGLE || entry.type == GFX_RECORD_ELLIPSE;
@@ -405,9 +401,9 @@ void drawStroke(Walk& w, const GfxRecordEntry& entry, int32_t index)
         return;
     }
     flushPencilRun(w);
-    const GfxMatrix modelView = elementModelView(w, w.layer, entry);
+    const GfxMatrix modelView = gfxElementModelView(w.current, w.layer, entry);
     if (open) {
-        drawOpenElement(w, entry, modelView);
+        drawOpenElement(w, modelView, index);
         return;
     }
     bindCellBuffer(w, static_cast<uint32_t>(w.layer->vertexBuffer));
@@ -659,6 +655,43 @@ void walkNested(Walk& outer, GfxLayer* layer, const GfxMatrix& modelView, float 
 }
 
 }  // namespace
+
+// Shapes are built around their centre and turned by their angle when drawn.
+GfxMatrix gfxElementModelView(const GfxMatrix& recordMatrix, const GfxLayer* layer, const GfxRecordEntry& entry)
+{
+    if (entry.type != GFX_RECORD_RECTANGLE && entry.type != GFX_RECORD_ELLIPSE) return recordMatrix;
+    const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
+    return gfxMatrixMultiply(
+        recordMatrix, gfxMatrixMultiply(gfxMatrixTranslate(shape.centreX, shape.centreY),
+                                        gfxMatrixMultiply(gfxMatrixRotate(shape.angle),
+                                                          gfxMatrixTranslate(-shape.centreX, -shape.centreY))));
+}
+
+bool gfxBuildOpenElementCells(GfxSketch* sketch, const GfxLayer* layer, int32_t index, const GfxCachedPen& pen,
+                              GfxPool<GfxVertex>& out)
+{
+    GfxRenderScratch& render = sketch->render;
+    out.reset();
+    if (!ensureOpenPools(sketch) || (!out.data() && !out.create(sketch->system->allocator, GFX_VERTEX_POOL_ROOM,
+                                                                GFX_VERTEX_POOL_GROWTH)))
+        return false;
+    const GfxRecordEntry entry = *gfxRecordAt(layer, index);
+    float rect[4] = {0, 0, 0, 0};
+    if (!gfxReadElementGeometry(layer, entry, render.openPoints, rect)) return false;
+    GfxCellPen cellPen;
+    cellPen.penType = pen.pen.penType;
+    cellPen.penWidth = pen.pen.penWidth;
+    cellPen.penWidthSensitivity = pen.pen.penWidthSensitivity;
+    cellPen.widthScale = sketch->attributes.widthScale;
+    int32_t first = 0, count = 0;
+    if (gfxBuildElementCells(entry.type - 1, render.openPoints.data(), render.openPoints.count(), rect, 1.0f, cellPen,
+                             nullptr, render.openCentreLine, out, &first, &count) != GFX_OK ||
+        count <= 0 || first != 0) {
+        out.reset();
+        return false;
+    }
+    return true;
+}
 
 GfxCachedPen gfxInitialWalkPen()
 {
