@@ -152,6 +152,8 @@ enum : int32_t {
     GFX_SKETCH_STATS = 0x40000,                 // read only, walks every record
     GFX_SKETCH_UNDO_KIND = 0x80000,             // read only: kind gfxUndo would revert, 0 for none
     GFX_SKETCH_REDO_KIND = 0x100000,            // read only: kind gfxRedo would re-apply, 0 for none
+    GFX_SKETCH_REFINING = 0x200000,             // read only: 1 while the last frame showed a layer moved
+                                                // with the view but not yet redrawn: render again soon
 };
 struct GfxSketchAttributes {
     int32_t flags = 0;
@@ -176,6 +178,7 @@ struct GfxSketchAttributes {
     GfxSketchStats stats;
     int32_t undoKind = 0;
     int32_t redoKind = 0;
+    int32_t refining = 0;
 };
 
 // GfxLayerAttributes bits.

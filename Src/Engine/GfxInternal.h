@@ -334,6 +334,17 @@ struct GfxRenderScratch {
     GfxMatrix liveRecordMatrix;      // record coordinates to viewport pixels at the open element
     GfxMatrix liveElementMatrix;     // the same with a shape's own turn
     GfxCachedPen livePen{};          // the pen in force at the open element
+    // After the view moved, large layers are redrawn over several frames while the
+    // composite shows their old textures moved to the new view (GfxRender.cpp,
+    // refineLayer). One layer at a time, bottom first.
+    uint32_t refineTexture = 0;      // the layer being redrawn, so far
+    int32_t refineSlot = -1;
+    int32_t refineIndex = -1;        // last record drawn into refineTexture
+    GfxCachedPen refinePen{};
+    int32_t refineChunk = 256;       // records walked between two looks at the clock (adapted)
+    int32_t refineMinRecords = 2000; // layers with fewer records to walk are redrawn at once
+    double refineBudgetSeconds = 0.020;  // of redrawing in one frame
+    double refineDeadline = 0;       // steady-clock seconds
     GfxRenderStats stats;
     GfxRenderScratch() = default;
     GfxRenderScratch(const GfxRenderScratch&) = delete;
@@ -401,6 +412,8 @@ struct GfxLayer {
     int32_t verticesUsed = 0;
     int32_t vertexSizeHint = 0;       // left by loading: the first buffer's size when larger
     int32_t staticCells = 0;          // a pasted copy: never drawn on, its buffer sized exactly
+    GfxMatrix textureFrame;           // the frame matrix its texture (and the live texture) was drawn under
+    int32_t textureStale = 0;         // the view moved since: shown moved until redrawn
 };
 
 struct GfxSketch {
@@ -429,6 +442,7 @@ struct GfxSketch {
     int32_t layerGestureSlot = -1;    // layer with a gesture open, -1 for none
     int32_t layerTextureSize[2] = {0, 0};
     int32_t needsRedraw = 1;          // the whole sketch needs a full redraw
+    int32_t viewRedraw = 0;           // the view moved: layers are redrawn, large ones over several frames
     int32_t paperVisible = 1;
     uint32_t liveTexture = 0;
     GfxPool<GfxMatrix> matrixStack;

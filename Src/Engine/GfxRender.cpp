@@ -19,6 +19,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -139,6 +140,8 @@ GfxRenderScratch::~GfxRenderScratch()
     }
     if (streamBuffer) glDeleteBuffers(1, &streamBuffer);
     streamBuffer = 0;
+    if (refineTexture) glDeleteTextures(1, &refineTexture);
+    refineTexture = 0;
 }
 
 uint32_t gfxCreateLayerTexture(const GfxSketch* sketch)
@@ -337,6 +340,112 @@ bool updateLiveRectangle(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& mo
     return true;
 }
 
+// ----------------------------------------------------------------------------------
+// [SECTION] Redrawing over several frames after the view moved
+// A layer of many records takes long to redraw. After a zoom, pan or turn, such a
+// layer keeps showing its old texture, moved to the new view by the composite, and
+// is redrawn into the sketch's refine texture a time budget per frame, resuming
+// where the last frame stopped exactly as a cache resumes (the walk keeps nothing
+// across a pause but the pen state: every element has its own depth band, so the
+// depth buffer can start cleared). When it is complete it becomes the layer's
+// texture: the frame is then the one a full redraw gives.
+// ----------------------------------------------------------------------------------
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Records a layer pass would walk from its start.
+int32_t recordsToWalk(const GfxLayer* layer, int32_t cacheEnd) { return cacheEnd - layer->baseIndex + 1; }
+
+// One frame's share of the layer's redraw. True when it is complete: its texture then
+// holds every record to cacheEnd under the current view.
+bool refineLayer(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& modelView, float scale, int32_t cacheEnd)
+{
+    GfxRenderScratch& render = sketch->render;
+    // While the view still moves the redraw would be thrown away at the next frame.
+    if (sketch->viewGesture.kind != 0) return false;
+    if (render.refineSlot != layer->slot) {
+        if (render.refineSlot >= 0) return false;  // another layer first (bottom first)
+        render.refineSlot = layer->slot;
+        render.refineIndex = layer->baseIndex - 1;
+        render.refinePen = gfxInitialWalkPen();
+        ++render.stats.fullLayerRedraws;
+    }
+    if (render.refineIndex > cacheEnd) {
+        // Records it had drawn were undone: start again.
+        render.refineIndex = layer->baseIndex - 1;
+        render.refinePen = gfxInitialWalkPen();
+    }
+    if (!ensureTexture(sketch, &render.refineTexture)) return false;
+    if (render.refineIndex >= layer->baseIndex) drawTextureReplacing(sketch, render.refineTexture);
+    else clearColour();
+    // At least one chunk a frame, so the redraw always advances.
+    do {
+        const double started = steadySeconds();
+        const int32_t last = std::min(cacheEnd, render.refineIndex + render.refineChunk);
+        gfxWalkRecords(sketch, layer, modelView, scale, {render.refineIndex + 1, last}, &render.refinePen);
+        glFinish();  // what the walk costs is known only once the GL has drawn it
+        const double spent = steadySeconds() - started;
+        // Aim at a few chunks per budget.
+        const double wanted = render.refineBudgetSeconds / 4;
+        const double perRecord = spent / std::max(1, last - render.refineIndex);
+        render.refineChunk =
+            static_cast<int32_t>(std::clamp(perRecord > 0 ? wanted / perRecord : 1e6, 16.0, 1e6));
+        render.refineIndex = last;
+    } while (render.refineIndex < cacheEnd && steadySeconds() < render.refineDeadline);
+    gfxCopyViewportToTexture(sketch, render.refineTexture);
+    if (render.refineIndex < cacheEnd) return false;
+    std::swap(layer->texture, render.refineTexture);
+    layer->cachedIndex = cacheEnd;
+    layer->cachedPen = render.refinePen;
+    render.refineSlot = -1;
+    return true;
+}
+
+// The view moved: every layer that has a texture shows it moved until it is redrawn.
+void markTexturesStale(GfxSketch* sketch)
+{
+    sketch->render.refineSlot = -1;  // a redraw under the old view is of no use now
+    for (int32_t position = 0; position < sketch->layerCount; ++position) {
+        GfxLayer* layer = gfxLayerAtPosition(sketch, position);
+        if (!layer) continue;
+        if (layer->visible && layer->texture) layer->textureStale = 1;
+        else layer->renderState = GFX_RENDER_REDRAW_ALL;
+    }
+}
+
+// Moves a texture drawn under `drawnUnder` to where the current frame shows it.
+void drawMovedQuad(const GfxSketch* sketch, uint32_t texture, const GfxMatrix& drawnUnder)
+{
+    GfxMatrix inverse;
+    if (!gfxMatrixInvert(drawnUnder, &inverse)) return;
+    const GfxMatrix moved = gfxMatrixMultiply(sketch->frameMatrix, inverse);
+    const float width = sketch->viewport[2];
+    const float height = sketch->viewport[3];
+    const float s = width / static_cast<float>(sketch->layerTextureSize[0]);
+    const float t = height / static_cast<float>(sketch->layerTextureSize[1]);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadMatrixf(moved.m);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // Smoother than its pixels while it is scaled; only until the redraw is done.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0, 0);
+    glTexCoord2f(s, 0);
+    glVertex2f(width, 0);
+    glTexCoord2f(s, t);
+    glVertex2f(width, height);
+    glTexCoord2f(0, t);
+    glVertex2f(0, height);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glLoadIdentity();
+}
+
 // The layer's records drawn into its texture (and, for the current layer, into the
 // live texture with the held-back records on top).
 void renderLayerPass(GfxSketch* sketch, GfxLayer* layer, bool current)
@@ -347,6 +456,22 @@ void renderLayerPass(GfxSketch* sketch, GfxLayer* layer, bool current)
     if (!holding) layer->heldBack = 0;
     const int32_t held = holding ? std::min(layer->heldBack, GFX_HELD_BACK_MAX) : 0;
     const int32_t cacheEnd = std::max(last - held, layer->baseIndex - 1);
+    if (layer->textureStale) {
+        const bool refinable = !sketch->needsRedraw && layer->texture && !(current && sketch->elementOpen) &&
+                               (layer->renderState == GFX_RENDER_CLEAN || layer->renderState == GFX_RENDER_NEW_RECORDS) &&
+                               (render.refineSlot == layer->slot || recordsToWalk(layer, cacheEnd) >= render.refineMinRecords);
+        if (refinable) {
+            const GfxMatrix modelView = layerModelView(sketch, layer);
+            if (!refineLayer(sketch, layer, modelView, layerScaleFactor(sketch, layer), cacheEnd))
+                return;  // shown moved this frame
+            // Complete: the live texture is drawn on it below.
+            layer->renderState = GFX_RENDER_NEW_RECORDS;
+        } else {
+            if (render.refineSlot == layer->slot) render.refineSlot = -1;
+            layer->renderState = GFX_RENDER_REDRAW_ALL;  // redrawn at once
+        }
+        layer->textureStale = 0;
+    }
     const bool full = sketch->needsRedraw || layer->renderState == GFX_RENDER_REDRAW_ALL || !layer->texture ||
                       cacheEnd < layer->cachedIndex || layer->cachedIndex < layer->baseIndex - 1;
     const bool liveReady = !current || (sketch->liveTexture && render.liveSlot == layer->slot);
@@ -376,6 +501,7 @@ void renderLayerPass(GfxSketch* sketch, GfxLayer* layer, bool current)
     if (full || start <= cacheEnd) gfxCopyViewportToTexture(sketch, layer->texture);
     layer->cachedIndex = cacheEnd;
     layer->cachedPen = pen;
+    layer->textureFrame = sketch->frameMatrix;
 
     if (current) {
         const bool recording = sketch->elementOpen && render.openSlot == layer->slot && render.openIndex > cacheEnd &&
@@ -439,7 +565,8 @@ void compositeLayers(GfxSketch* sketch)
         // Premultiplied: all four channels scale with the opacity.
         const float opacity = clampedOpacity(layer->opacity);
         glColor4f(opacity, opacity, opacity, opacity);
-        gfxDrawViewportQuad(sketch, texture);
+        if (layer->textureStale) drawMovedQuad(sketch, texture, layer->textureFrame);
+        else gfxDrawViewportQuad(sketch, texture);
     }
     glDisable(GL_BLEND);
 }
@@ -449,11 +576,19 @@ void compositeLayers(GfxSketch* sketch)
 // ----------------------------------------------------------------------------------
 // [SECTION] Frame
 // ----------------------------------------------------------------------------------
-int32_t gfxRenderFrame(GfxSketch* sketch)
+int32_t gfxRenderFrame(GfxSketch* sketch, bool progressive)
 {
     GfxSystem* system = sketch->system;
     const int32_t ready = gfxEnsureGlReady(system);
     if (ready != GFX_OK) return ready;
+    if (sketch->viewRedraw) {
+        // Images made for export are drawn whole: only the window's frames wait.
+        if (progressive) markTexturesStale(sketch);
+        else sketch->needsRedraw = 1;
+        sketch->viewRedraw = 0;
+    }
+    if (sketch->needsRedraw) sketch->render.refineSlot = -1;
+    sketch->render.refineDeadline = steadySeconds() + sketch->render.refineBudgetSeconds;
     // Widths are baked into the cells. Not while the view moves (the cells would be
     // built for a scale about to change) or an element is open (its cells come at its end).
     bool rebuildFailed = false;
@@ -491,10 +626,19 @@ int32_t gfxRenderFrame(GfxSketch* sketch)
     return rebuildFailed ? GFX_ERR_FAILED : GFX_OK;
 }
 
+bool gfxRenderIsRefining(const GfxSketch* sketch)
+{
+    for (int32_t position = 0; position < sketch->layerCount; ++position) {
+        const GfxLayer* layer = gfxLayerAtPosition(sketch, position);
+        if (layer && layer->visible && layer->textureStale) return true;
+    }
+    return false;
+}
+
 void gfxRenderSketch(GfxSketch* sketch)
 {
     if (!sketch) return;
-    sketch->system->lastError = gfxRenderFrame(sketch);
+    sketch->system->lastError = gfxRenderFrame(sketch, true);
 }
 
 void gfxRenderLayerAlone(GfxSketch* sketch, GfxLayer* layer)

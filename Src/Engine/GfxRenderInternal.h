@@ -22,7 +22,12 @@ void gfxRestoreDefaultState();
 // The frame's model-view: the open view gesture applied to the view.
 GfxMatrix gfxFrameMatrixOf(const GfxSketch* sketch);
 // One whole frame as gfxRenderSketch draws it; returns the code for lastError.
-int32_t gfxRenderFrame(GfxSketch* sketch);
+// `progressive`: after the view moved, large layers may show their old texture moved
+// and be redrawn over the next frames (the window's frames); otherwise every layer is
+// drawn complete (images made off screen).
+int32_t gfxRenderFrame(GfxSketch* sketch, bool progressive = false);
+// True while a layer shows a moved texture that later frames redraw.
+bool gfxRenderIsRefining(const GfxSketch* sketch);
 // The layer alone, everything from its baseIndex, on a cleared buffer under the
 // current view (off-screen mode 1). Layer caches are left alone.
 void gfxRenderLayerAlone(GfxSketch* sketch, GfxLayer* layer);

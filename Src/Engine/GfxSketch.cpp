@@ -1,6 +1,7 @@
 // The sketch handle: creation and destruction, the sketch and layer attribute
 // records and their side effects.
 #include "GfxInternal.h"
+#include "GfxRenderInternal.h"
 #include "GfxPaper.h"
 
 #include <GL/glew.h>
@@ -323,6 +324,7 @@ void gfxGetSketchAttributes(GfxSketch* sketch, GfxSketchAttributes* out)
         out->undoKind = history.cursor > 0 ? gfxHistoryAt(sketch, history.cursor - 1)->kind : 0;
     if (flags & GFX_SKETCH_REDO_KIND)
         out->redoKind = history.cursor < history.count ? gfxHistoryAt(sketch, history.cursor)->kind : 0;
+    if (flags & GFX_SKETCH_REFINING) out->refining = gfxRenderIsRefining(sketch) ? 1 : 0;
     system->lastError = GFX_OK;
 }
 
