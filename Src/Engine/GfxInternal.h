@@ -325,6 +325,8 @@ struct GfxRenderScratch {
     int32_t liveCurrent = 0;
     bool liveRecording = false;      // the current layer's pass is drawing into the live texture
     bool liveCellsBuilt = false;     // liveCells[liveCurrent] already holds this frame's cells
+    bool liveClipActive = false;     // only the rectangle liveClip (x0, y0, x1, y1, viewport pixels) is redrawn
+    float liveClip[4] = {0, 0, 0, 0};
     bool liveValid = false;          // the live texture holds the open element below
     int32_t liveOpenSlot = -1;
     int32_t liveOpenIndex = -1;
@@ -343,7 +345,8 @@ struct GfxRenderScratch {
     GfxCachedPen refinePen{};
     int32_t refineChunk = 256;       // records walked between two looks at the clock (adapted)
     int32_t refineMinRecords = 2000; // layers with fewer records to walk are redrawn at once
-    double refineBudgetSeconds = 0.020;  // of redrawing in one frame
+    double refineBudgetSeconds = 0.040;  // of redrawing in one frame (a quarter right after the move)
+    bool refineFirstFrame = false;
     double refineDeadline = 0;       // steady-clock seconds
     GfxRenderStats stats;
     GfxRenderScratch() = default;

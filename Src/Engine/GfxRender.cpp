@@ -308,6 +308,10 @@ bool updateLiveRectangle(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& mo
         const int32_t common = std::min(shown.count(), cells.count());
         while (same < common && std::memcmp(&shown[same], &cells[same], sizeof(GfxVertex)) == 0) ++same;
     }
+    // IMPORTANT: from the first changed vertex to the end of both lists, not just the
+    // quads that changed: Mesa's rasterizer can settle ties between a cell's fragments
+    // differently when the same cells sit at other places in the list (a marker's
+    // corner cells move up as segments are added before them), by a step of colour.
     PixelBox box;
     addCells(&box, shown, same, render.liveElementMatrix);
     addCells(&box, cells, same, elementMatrix);
@@ -330,10 +334,16 @@ bool updateLiveRectangle(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& mo
     drawTextureReplacing(sketch, layer->texture);
     render.liveRecording = true;
     render.liveCellsBuilt = true;  // the walk draws the cells just built
+    render.liveClipActive = true;
+    // A pixel of room around the scissor for the cells' own rasterization.
+    const float clip[4] = {static_cast<float>(x0 - 1), static_cast<float>(y0 - 1), static_cast<float>(x1 + 1),
+                           static_cast<float>(y1 + 1)};
+    std::memcpy(render.liveClip, clip, sizeof clip);
     GfxCachedPen pen = layer->cachedPen;
     if (cacheEnd < last) gfxWalkRecords(sketch, layer, modelView, scale, {cacheEnd + 1, last}, &pen);
     render.liveRecording = false;
     render.liveCellsBuilt = false;
+    render.liveClipActive = false;
     glBindTexture(GL_TEXTURE_2D, sketch->liveTexture);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, vx + x0, vy + y0, x1 - x0, y1 - y0);
     glScissor(vx, vy, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
@@ -388,7 +398,7 @@ bool refineLayer(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& modelView,
         glFinish();  // what the walk costs is known only once the GL has drawn it
         const double spent = steadySeconds() - started;
         // Aim at a few chunks per budget.
-        const double wanted = render.refineBudgetSeconds / 4;
+        const double wanted = render.refineBudgetSeconds / 8;
         const double perRecord = spent / std::max(1, last - render.refineIndex);
         render.refineChunk =
             static_cast<int32_t>(std::clamp(perRecord > 0 ? wanted / perRecord : 1e6, 16.0, 1e6));
@@ -407,6 +417,7 @@ bool refineLayer(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& modelView,
 void markTexturesStale(GfxSketch* sketch)
 {
     sketch->render.refineSlot = -1;  // a redraw under the old view is of no use now
+    sketch->render.refineFirstFrame = true;
     for (int32_t position = 0; position < sketch->layerCount; ++position) {
         GfxLayer* layer = gfxLayerAtPosition(sketch, position);
         if (!layer) continue;
@@ -588,7 +599,12 @@ int32_t gfxRenderFrame(GfxSketch* sketch, bool progressive)
         sketch->viewRedraw = 0;
     }
     if (sketch->needsRedraw) sketch->render.refineSlot = -1;
-    sketch->render.refineDeadline = steadySeconds() + sketch->render.refineBudgetSeconds;
+    // The frame right after the view moved answers quickly; the ones after it redraw
+    // with more time each, so the picture is soon complete.
+    GfxRenderScratch& render = sketch->render;
+    render.refineDeadline =
+        steadySeconds() + (render.refineFirstFrame ? render.refineBudgetSeconds / 4 : render.refineBudgetSeconds);
+    render.refineFirstFrame = false;
     // Widths are baked into the cells. Not while the view moves (the cells would be
     // built for a scale about to change) or an element is open (its cells come at its end).
     bool rebuildFailed = false;

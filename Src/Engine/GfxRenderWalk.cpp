@@ -372,8 +372,37 @@ void drawOpenElement(Walk& w, const GfxMatrix& modelView, int32_t index)
         render.liveElementMatrix = modelView;
     }
     if (cells.count() <= 0) return;
-    if (!uploadStreamCells(w, cells, 0, cells.count())) return;
-    drawCellsWithPen(w, 0, cells.count(), modelView);
+    const GfxPool<GfxVertex>* drawn = &cells;
+    if (render.liveRecording && render.liveClipActive) {
+        // Only the cells that reach the redrawn rectangle: inside it they are all that
+        // draws, in the same order, so its pixels come out the same.
+        GfxPool<GfxVertex>& reaching = render.openVertices;
+        reaching.reset();
+        if (reaching.reserveMore(cells.count())) {
+            const float* clip = render.liveClip;
+            for (int32_t quad = 0; quad + 3 < cells.count(); quad += 4) {
+                float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+                for (int32_t v = quad; v < quad + 4; ++v) {
+                    float x, y;
+                    gfxMatrixTransformPoint(modelView, cells[v].x, cells[v].y, &x, &y);
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+                if (x1 < clip[0] || x0 > clip[2] || y1 < clip[1] || y0 > clip[3]) continue;
+                for (int32_t v = quad; v < quad + 4; ++v) reaching.push(cells[v]);
+            }
+            drawn = &reaching;
+        }
+    }
+    if (drawn->count() <= 0) {
+        takeBand(w);  // it still has its band, as when all of it is drawn
+        endBand(w);
+        return;
+    }
+    if (!uploadStreamCells(w, *drawn, 0, drawn->count())) return;
+    drawCellsWithPen(w, 0, drawn->count(), modelView);
 }
 
 void drawStroke(Walk& w, const GfxRecordEntry& entry, int32_t index)
