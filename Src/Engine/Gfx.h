@@ -464,6 +464,11 @@ GfxSketch* gfxCreateSketchFromBlobWithFlags(GfxSystem* system, const uint8_t* bl
 // undoing them needs no full redraw. Layers are composited bottom to top with their
 // opacity over the paper. Marker strokes never darken where they cross themselves;
 // pencil strokes do.
+// While an element is open, a frame redraws only the part of the window its changed
+// cells cover. After the view moves, a layer of many records first shows its old
+// picture moved with the view and is redrawn over the next frames (within a time
+// budget each); GFX_SKETCH_REFINING says another frame is wanted, and the frame that
+// completes it is exactly the full redraw.
 // ----------------------------------------------------------------------------------
 // Stores the viewport rectangle (x, y, width, height in window pixels). When its
 // origin moves the view is panned back so the drawing stays where it was on screen;
