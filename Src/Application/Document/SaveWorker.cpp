@@ -99,6 +99,8 @@ bool SaveWorker::deliverCompleted()
 
 void SaveWorker::wait()
 {
+    // Asked from the worker itself (a crash report while it writes): nothing to wait for.
+    if (std::this_thread::get_id() == thread_.get_id()) return;
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return queued_.empty() && !running_; });
