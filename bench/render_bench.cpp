@@ -1,6 +1,12 @@
 // Renderer benchmarks on the EGL test context (Mesa llvmpipe where there is no GPU):
 //   BM_CachedFrame/N          a frame with nothing new to draw, N strokes on the canvas
-//   BM_FullRedrawAfterZoom/N  a frame after a zoom: every layer walked from its start
+//   BM_FullRedrawAfterZoom/N  a full redraw after a zoom: every layer walked from its start
+//   BM_ZoomAnswer/N           what the window shows first after a zoom step (the time is
+//                             that frame's); "refineFrames" and "refineMs": the frames and
+//                             time until the picture is redrawn
+//   BM_FrameWhileDrawing/S/P  a frame while a freehand stroke of S samples is drawn with
+//                             pen type P on a 10,000-stroke canvas (one new sample a
+//                             frame); counters p50Ms and p99Ms
 //   BM_Offscreen8000          an 8000 x 8000 export of a 1,000-stroke canvas in tiles
 // Strokes are 50-point multi-lines (exactly 50 stored points each) drawn with the
 // pencil, 6 pixels wide, spread over a 1024 x 768 viewport, all visible.
@@ -12,6 +18,9 @@
 #include <GL/glew.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -200,6 +209,7 @@ void BM_FullRedrawAfterZoom(benchmark::State& state)
         in = !in;
         gfxBeginViewGesture(canvas->sketch, &zoom);
         gfxEndViewGesture(canvas->sketch, &zoom);
+        canvas->sketch->needsRedraw = 1;  // the whole redraw, not the moved picture
         gfxRenderSketch(canvas->sketch);
         glFinish();
     }
@@ -208,6 +218,140 @@ void BM_FullRedrawAfterZoom(benchmark::State& state)
     state.counters["recordsWalked"] = static_cast<double>(after.recordsWalked - before.recordsWalked) / frames;
     state.counters["elementsDrawn"] = static_cast<double>(after.elementsDrawn - before.elementsDrawn) / frames;
     state.counters["strokes"] = static_cast<double>(state.range(0));
+}
+
+// 1 while the window shows a layer moved with the view and not yet redrawn (builds
+// without the attribute never do).
+template <typename Attributes>
+auto refiningOf(GfxSketch* sketch, Attributes* a, int) -> decltype(a->refining, bool())
+{
+    a->flags = 0x200000;  // GFX_SKETCH_REFINING
+    gfxGetSketchAttributes(sketch, a);
+    return a->refining != 0;
+}
+template <typename Attributes>
+bool refiningOf(GfxSketch*, Attributes*, long)
+{
+    return false;
+}
+bool refining(GfxSketch* sketch)
+{
+    GfxSketchAttributes a;
+    return refiningOf(sketch, &a, 0);
+}
+
+double secondsNow()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+void BM_ZoomAnswer(benchmark::State& state)
+{
+    Canvas* canvas = canvasWith(static_cast<int>(state.range(0)));
+    if (!canvas) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    canvas->target->bind();
+    GfxGesture zoom;
+    zoom.kind = GFX_GESTURE_ZOOM;
+    zoom.centreX = VIEW_WIDTH / 2.0f;
+    zoom.centreY = VIEW_HEIGHT / 2.0f;
+    bool in = true;
+    double refineFrames = 0, refineSeconds = 0, worst = 0;
+    for (auto _ : state) {
+        zoom.scaleX = zoom.scaleY = in ? 1.1f : 1 / 1.1f;
+        in = !in;
+        gfxBeginViewGesture(canvas->sketch, &zoom);
+        gfxEndViewGesture(canvas->sketch, &zoom);
+        const double started = secondsNow();
+        gfxRenderSketch(canvas->sketch);
+        glFinish();
+        const double answer = secondsNow() - started;
+        state.SetIterationTime(answer);
+        worst = std::max(worst, answer);
+        // The frames the window asks for afterwards, until the picture is redrawn.
+        while (refining(canvas->sketch)) {
+            gfxRenderSketch(canvas->sketch);
+            glFinish();
+            ++refineFrames;
+        }
+        refineSeconds += secondsNow() - started;
+    }
+    const double steps = static_cast<double>(state.iterations());
+    state.counters["refineFrames"] = refineFrames / steps;
+    state.counters["refineMs"] = 1000 * refineSeconds / steps;
+    state.counters["worstAnswerMs"] = 1000 * worst;
+    state.counters["strokes"] = static_cast<double>(state.range(0));
+}
+
+void BM_FrameWhileDrawing(benchmark::State& state)
+{
+    const int samples = static_cast<int>(state.range(0));
+    Canvas* canvas = canvasWith(10000);
+    if (!canvas) {
+        state.SkipWithError("no canvas");
+        return;
+    }
+    canvas->target->bind();
+    GfxSketch* sketch = canvas->sketch;
+    GfxSketchAttributes pen;
+    pen.flags = GFX_SKETCH_PEN_TYPE | GFX_SKETCH_PEN_WIDTH;
+    pen.penType = static_cast<int32_t>(state.range(1));
+    pen.penWidth = 8;
+    gfxSetSketchAttributes(sketch, &pen);
+    // A slow spiral across the window, 3 pixels a sample.
+    auto sampleAt = [](int i) {
+        const double t = i * 0.004;
+        return GfxSample{static_cast<float>(512 + (150 + 0.1 * i) * std::cos(t * 7)),
+                         static_cast<float>(384 + (150 + 0.1 * i) * std::sin(t * 7)),
+                         static_cast<float>(0.6 + 0.3 * std::sin(t * 11))};
+    };
+    int drawn = 0;
+    GfxElementInput input;
+    input.kind = GFX_ELEMENT_FREEHAND;
+    input.sampleCount = 1;
+    auto restart = [&] {
+        if (drawn > 0) {
+            input.sampleCount = 0;
+            gfxEndElement(sketch, &input);
+            gfxUndo(sketch);  // the canvas keeps its 10,000 strokes
+            input.sampleCount = 1;
+        }
+        GfxSample first = sampleAt(0);
+        input.samples = &first;
+        gfxBeginElement(sketch, &input);
+        for (drawn = 1; drawn < samples; ++drawn) {
+            GfxSample next = sampleAt(drawn);
+            input.samples = &next;
+            gfxExtendElement(sketch, &input);
+        }
+        gfxRenderSketch(sketch);
+        glFinish();
+    };
+    std::vector<double> frames;
+    for (auto _ : state) {
+        if (drawn == 0 || drawn >= samples + 16) {
+            state.PauseTiming();
+            restart();
+            state.ResumeTiming();
+        }
+        const double started = secondsNow();
+        GfxSample next = sampleAt(drawn++);
+        input.samples = &next;
+        gfxExtendElement(sketch, &input);
+        gfxRenderSketch(sketch);
+        glFinish();
+        frames.push_back(secondsNow() - started);
+    }
+    input.sampleCount = 0;
+    gfxEndElement(sketch, &input);
+    gfxUndo(sketch);
+    std::sort(frames.begin(), frames.end());
+    auto percentile = [&](double p) { return frames.empty() ? 0 : frames[static_cast<size_t>(p * (frames.size() - 1))]; };
+    state.counters["p50Ms"] = 1000 * percentile(0.50);
+    state.counters["p99Ms"] = 1000 * percentile(0.99);
+    if (gfxGetLastError(canvas->system) != GFX_OK) state.SkipWithError("engine error");
 }
 
 void BM_Offscreen8000(benchmark::State& state)
@@ -252,6 +396,11 @@ BENCHMARK(BM_CachedFrame)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(ben
 BENCHMARK(BM_FullRedrawAfterZoom)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 // llvmpipe on 2 cores: a few frames are enough to measure the largest canvas.
 BENCHMARK(BM_FullRedrawAfterZoom)->Arg(100000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomAnswer)->Arg(10000)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameWhileDrawing)
+    ->ArgsProduct({{16, 256, 2048}, {0, 1}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Offscreen8000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

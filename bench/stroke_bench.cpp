@@ -1,8 +1,8 @@
 // Stroke construction costs.
 //
 //   BM_ExtendPerSample/<samples>/<level>: a freehand stroke fed one sample per extend
-//     call, as begin/extend do it (filter, rebuild rule, rebuild from all kept
-//     samples); the "per_sample" counter is the mean cost of one extend sample.
+//     call, as begin/extend do it (filter, rebuild rule, incremental rebuild); the
+//     "per_sample" counter is the mean cost of one extend sample.
 //   BM_EndCells/<samples>/<pen type>: what end does after the final rebuild: the
 //     centre-line refit and the pen cells; "cells" is cells built per second.
 #include "GfxPenCells.h"
@@ -41,8 +41,10 @@ std::vector<GfxSample> freehandSamples(int count)
 struct StrokePools {
     GfxPool<GfxSample> raw, copy, points, centreLine;
     GfxPool<GfxVertex> vertices;
+    GfxStrokeRebuilder rebuilder;
     StrokePools()
     {
+        rebuilder.create(benchAllocator());
         raw.create(benchAllocator(), 1024, 1024);
         copy.create(benchAllocator(), 1024, 1024);
         points.create(benchAllocator(), 4096, 4096);
@@ -61,13 +63,14 @@ void BM_ExtendPerSample(benchmark::State& state)
     for (auto _ : state) {
         pools.raw.reset();
         pools.raw.push(samples[0]);  // begin
+        pools.rebuilder.begin(smoothing);
         for (int i = 1; i < count; ++i) {
             int32_t before = pools.raw.count();
             int32_t kept = 0;
             gfxStrokeFilterSamples(pools.raw, &samples[i], 1, &kept);
             if (gfxStrokeShouldRebuild(kept, before)) {
-                GfxStrokeBounds bounds;
-                gfxRebuildStroke(pools.raw, nullptr, smoothing, pools.copy, pools.points, &bounds);
+                pools.rebuilder.update(pools.raw.data(), pools.raw.count());
+                GfxStrokeBounds bounds = pools.rebuilder.bounds();
                 benchmark::DoNotOptimize(bounds);
                 ++rebuilds;
             }
@@ -76,7 +79,7 @@ void BM_ExtendPerSample(benchmark::State& state)
     state.counters["per_sample"] =
         benchmark::Counter(static_cast<double>(count - 1), benchmark::Counter::kIsIterationInvariantRate |
                                                                benchmark::Counter::kInvert);
-    state.counters["points"] = static_cast<double>(pools.points.count());
+    state.counters["points"] = static_cast<double>(pools.rebuilder.points().count());
     state.counters["rebuilds"] = benchmark::Counter(static_cast<double>(rebuilds), benchmark::Counter::kAvgIterations);
 }
 

@@ -137,12 +137,18 @@ bool summarizeBlob(const std::vector<uint8_t>& blob, ArtBlobSummary* summary)
     size_t rawBytes = 0;
     uint8_t* raw = gfxBlobDecompress(allocator, blob.data(), blob.size(), &rawBytes);
     if (!raw) return false;
-    summary->rawBytes = static_cast<int64_t>(rawBytes);
-    SummaryVisitor visitor(summary);
-    summary->parseResult = gfxBlobParse(raw, rawBytes, allocator, &visitor);
-    visitor.finish();
+    summarizeRawBlob(raw, rawBytes, summary->compressedBytes, summary);
     allocator.release(raw);
     return true;
+}
+
+void summarizeRawBlob(const uint8_t* raw, size_t rawBytes, int64_t compressedBytes, ArtBlobSummary* summary)
+{
+    summary->compressedBytes = compressedBytes;
+    summary->rawBytes = static_cast<int64_t>(rawBytes);
+    SummaryVisitor visitor(summary);
+    summary->parseResult = gfxBlobParse(raw, rawBytes, mallocAllocator(), &visitor);
+    visitor.finish();
 }
 
 std::string artSummaryJson(const std::string& path, const ArtReadResult& file, const ArtBlobSummary& blob,

@@ -35,6 +35,8 @@ struct ArtBlobSummary {
 // Decompresses and walks a blob (N + 4 bytes). False when it cannot be
 // decompressed; a blob that decompresses but is bad has parseResult set.
 bool summarizeBlob(const std::vector<uint8_t>& blob, ArtBlobSummary* summary);
+// Walks a blob already decompressed (`compressedBytes`: the blob's size as stored).
+void summarizeRawBlob(const uint8_t* raw, size_t rawBytes, int64_t compressedBytes, ArtBlobSummary* summary);
 
 // The JSON report of `info`. `loadResult` is the engine's code from loading the
 // canvas for real (-1 when it was not tried).

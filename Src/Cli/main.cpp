@@ -9,6 +9,9 @@
 #include "HeadlessGl.h"
 
 #include "Gfx.h"
+#include "GfxBlobFormat.h"
+#include "GfxInternal.h"
+#include "GfxLzma.h"
 
 #include <cstdio>
 #include <cstring>
@@ -83,7 +86,8 @@ bool loadDocument(const std::string& path, LoadedDocument* document)
         fail(path, "out of memory");
         return false;
     }
-    ArtSketchSink sink(document->system);
+    // Converting never draws: no pen cells.
+    ArtSketchSink sink(document->system, GFX_LOAD_NO_CELLS);
     document->result = readArtFile(path, sink);
     if (document->result.status != ArtReadStatus::Ok) {
         fail(path, describeReadFailure(document->result));
@@ -98,22 +102,34 @@ int info(const std::string& path)
     ArtBlobBytes blob;
     ArtReadResult result = readArtFile(path, blob);
     if (result.status != ArtReadStatus::Ok) return fail(path, describeReadFailure(result));
+    // Decompressed once: the summary walks the raw blob, and the engine loads the same
+    // bytes (without pen cells: nothing is drawn here).
+    GfxSystem* system = gfxCreateSystem();
+    if (!system) return fail(path, "out of memory");
+    size_t rawBytes = 0;
+    uint8_t* raw = gfxBlobDecompress(system->allocator, blob.bytes.data(), blob.bytes.size(), &rawBytes);
+    const auto compressedBytes = static_cast<int64_t>(blob.bytes.size());
+    std::vector<uint8_t>().swap(blob.bytes);
+    if (!raw) {
+        gfxDestroySystem(system);
+        return fail(path, "the canvas blob cannot be decompressed");
+    }
     ArtBlobSummary summary;
-    if (!summarizeBlob(blob.bytes, &summary)) return fail(path, "the canvas blob cannot be decompressed");
+    summarizeRawBlob(raw, rawBytes, compressedBytes, &summary);
     // The summary reads the blob as stored; loading it into the engine checks the
     // rest (images decode, records replay).
     int32_t loadResult = -1;
     HeadlessGl gl;
     if (summary.parseResult == 0 && gl.create()) {
-        GfxSystem* system = gfxCreateSystem();
-        {
-            ArtSketchSink sink(system);
-            loadResult = system ? sink.load(blob.bytes.data(), blob.bytes.size()) : GFX_ERR_FAILED;
-        }
-        gfxDestroySystem(system);
+        GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes, GFX_LOAD_NO_CELLS);
+        loadResult = gfxGetLastError(system);
+        if (!sketch && loadResult == 0) loadResult = GFX_ERR_FAILED;
+        gfxDestroySketch(sketch);
     } else if (summary.parseResult == 0) {
         std::fprintf(stderr, "vellumin-cli: no OpenGL context (%s): the canvas was not loaded\n", gl.why().c_str());
     }
+    system->allocator.release(raw);
+    gfxDestroySystem(system);
     std::fputs(artSummaryJson(path, result, summary, loadResult).c_str(), stdout);
     if (summary.parseResult != 0)
         return fail(path, "the canvas blob is invalid: " + describeCode(summary.parseResult));

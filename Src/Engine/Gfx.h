@@ -152,6 +152,8 @@ enum : int32_t {
     GFX_SKETCH_STATS = 0x40000,                 // read only, walks every record
     GFX_SKETCH_UNDO_KIND = 0x80000,             // read only: kind gfxUndo would revert, 0 for none
     GFX_SKETCH_REDO_KIND = 0x100000,            // read only: kind gfxRedo would re-apply, 0 for none
+    GFX_SKETCH_REFINING = 0x200000,             // read only: 1 while the last frame showed a layer moved
+                                                // with the view but not yet redrawn: render again soon
 };
 struct GfxSketchAttributes {
     int32_t flags = 0;
@@ -176,6 +178,7 @@ struct GfxSketchAttributes {
     GfxSketchStats stats;
     int32_t undoKind = 0;  // a GfxHistoryKind
     int32_t redoKind = 0;
+    int32_t refining = 0;
 };
 
 // What undoKind and redoKind report of the entry that Undo or Redo would take next.
@@ -430,6 +433,19 @@ void gfxRedoAll(GfxSketch* sketch);
 // names a missing record, GFX_ERR_FAILED when memory runs out or the raw blob would
 // pass 1 GiB.
 uint8_t* gfxSerializeSketch(GfxSketch* sketch, int32_t format);
+// Saving in two steps, so the slow part can run away from the main thread:
+// gfxSerializeSketchRaw walks the sketch into the raw (uncompressed) blob, quickly,
+// on the thread that uses the engine; gfxCompressRawBlob makes the blob
+// gfxSerializeSketch would have returned from it. Both results are allocated with
+// the hooks (release them with GFX_SYSTEM_FREE).
+// The raw blob and its length in `rawBytes`, or null with the errors of
+// gfxSerializeSketch (GFX_ERR_INVALID for a null `rawBytes`).
+uint8_t* gfxSerializeSketchRaw(GfxSketch* sketch, int32_t format, int32_t* rawBytes);
+// The compressed blob of a raw one and its length in `blobBytes`, or null when memory
+// runs out. IMPORTANT: touches nothing of the system but its memory hooks (not even
+// lastError), so it may run on another thread while the engine is in use, provided
+// the hooks are thread-safe (the default ones are).
+uint8_t* gfxCompressRawBlob(GfxSystem* system, const uint8_t* raw, int32_t rawBytes, int32_t* blobBytes);
 // A blob of the rectangle (viewport pixels) only: every layer's region is copied
 // and pasted at (0, 0) into a temporary sketch with the same attributes, which is
 // serialized. Leaves the source's current layer at its top layer and the clipboard
@@ -441,6 +457,16 @@ uint8_t* gfxSerializeSketchRegion(GfxSketch* sketch, float x, float y, float wid
 // image encoding or value), GFX_ERR_TEXTURE_TOO_LARGE. A blob cut short loads as far
 // as it goes. Needs a current GL context (images and cells are uploaded).
 GfxSketch* gfxCreateSketchFromBlob(GfxSystem* system, const uint8_t* blob, int32_t blobBytes);
+// Load flags.
+enum : int32_t {
+    // No pen cells are built while loading (read-only uses: summaries, checks,
+    // conversion). They are built at the first gfxRenderSketch, so the sketch still
+    // renders; until then it holds no vertex buffers.
+    GFX_LOAD_NO_CELLS = 0x1,
+};
+// gfxCreateSketchFromBlob with load flags.
+GfxSketch* gfxCreateSketchFromBlobWithFlags(GfxSystem* system, const uint8_t* blob, int32_t blobBytes,
+                                            int32_t loadFlags);
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Rendering
@@ -454,6 +480,11 @@ GfxSketch* gfxCreateSketchFromBlob(GfxSystem* system, const uint8_t* blob, int32
 // undoing them needs no full redraw. Layers are composited bottom to top with their
 // opacity over the paper. Marker strokes never darken where they cross themselves;
 // pencil strokes do.
+// While an element is open, a frame redraws only the part of the window its changed
+// cells cover. After the view moves, a layer of many records first shows its old
+// picture moved with the view and is redrawn over the next frames (within a time
+// budget each); GFX_SKETCH_REFINING says another frame is wanted, and the frame that
+// completes it is exactly the full redraw.
 // ----------------------------------------------------------------------------------
 // Stores the viewport rectangle (x, y, width, height in window pixels). When its
 // origin moves the view is panned back so the drawing stays where it was on screen;

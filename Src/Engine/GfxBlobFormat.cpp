@@ -29,6 +29,16 @@ bool GfxBlobBuffer::reserve(size_t extra)
     return true;
 }
 
+uint8_t* GfxBlobBuffer::takeData()
+{
+    uint8_t* data = data_;
+    if (data && size_ > 0 && size_ < capacity_)
+        if (auto* trimmed = static_cast<uint8_t*>(allocator_.resize(data, size_))) data = trimmed;
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    return data;
+}
+
 void GfxBlobBuffer::putBytes(const void* bytes, size_t count)
 {
     if (count == 0 || !reserve(count)) return;

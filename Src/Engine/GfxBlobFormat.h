@@ -67,6 +67,9 @@ public:
     bool failed() const { return failed_; }
     size_t size() const { return size_; }
     const uint8_t* data() const { return data_; }
+    // Hands the bytes over (release them with the allocator's free hook), trimmed to
+    // their size when the trim succeeds; the buffer is empty afterwards.
+    uint8_t* takeData();
 
 private:
     bool reserve(size_t extra);
@@ -254,4 +257,5 @@ int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& alloc
 
 // Loads a raw (decompressed) blob into a new sketch: gfxCreateSketchFromBlob after
 // decompression. Null with lastError set on failure. Needs a current GL context.
-GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes);
+// `loadFlags`: GFX_LOAD_* as for gfxCreateSketchFromBlobWithFlags.
+GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes, int32_t loadFlags = 0);

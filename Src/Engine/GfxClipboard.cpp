@@ -317,25 +317,19 @@ int32_t copyRegionOfLayer(RegionCopy* copy, const GfxLayer* source, GfxLayer* ta
         float corners[8], quad[8];
         int32_t heldSlot = -1;
         switch (entry.type) {
-        case GFX_RECORD_LAYER_MERGED: {
-            const GfxMergeRecord merge = gfxReadPayload<GfxMergeRecord>(source, entry);
-            const GfxLayer* merged = gfxLayerAtSlot(copy->source, merge.mergedSlot);
-            if (!merged) continue;
-            const GfxMatrix inner = gfxMatrixMultiply(transform, gfxMatrixMultiply(merge.view, merged->matrix));
-            heldSlot = copyHeldLayer(copy, merged, inner, depth);
-            if (heldSlot < 0) continue;
-            break;
-        }
+        case GFX_RECORD_LAYER_MERGED:
         case GFX_RECORD_CLIPBOARD_PASTED: {
-            const GfxPasteRecord paste = gfxReadPayload<GfxPasteRecord>(source, entry);
-            const GfxLayer* pasted = gfxLayerAtSlot(copy->source, paste.pastedSlot);
-            if (!pasted) continue;
-            rectCorners(paste.sourceRect, corners);
-            transformCorners(gfxMatrixMultiply(transform, paste.placement), corners, quad);
-            if (!quadMeetsRect(quad, copy->rect)) continue;  // the paste shows nothing outside its source
-            const GfxMatrix placed = gfxMatrixMultiply(paste.placement, paste.clipView);
-            heldSlot = copyHeldLayer(copy, pasted, gfxMatrixMultiply(transform, gfxMatrixMultiply(placed, pasted->matrix)),
-                                     depth);
+            GfxNestedLayer nested;
+            if (!gfxNestedLayerOf(copy->source, source, entry, &nested)) continue;
+            if (entry.type == GFX_RECORD_CLIPBOARD_PASTED) {
+                const GfxPasteRecord paste = gfxReadPayload<GfxPasteRecord>(source, entry);
+                rectCorners(paste.sourceRect, corners);
+                transformCorners(gfxMatrixMultiply(transform, paste.placement), corners, quad);
+                if (!quadMeetsRect(quad, copy->rect)) continue;  // the paste shows nothing outside its source
+            }
+            const GfxMatrix inner =
+                gfxMatrixMultiply(transform, gfxMatrixMultiply(nested.placement, nested.layer->matrix));
+            heldSlot = copyHeldLayer(copy, nested.layer, inner, depth);
             if (heldSlot < 0) continue;
             break;
         }

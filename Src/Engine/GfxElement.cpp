@@ -21,18 +21,6 @@ namespace {
 // ----------------------------------------------------------------------------------
 // [SECTION] Point lists
 // ----------------------------------------------------------------------------------
-void growBounds(float bounds[4], const GfxSample& point)
-{
-    const float minX = std::min(bounds[0], point.x);
-    const float minY = std::min(bounds[1], point.y);
-    const float maxX = std::max(bounds[0] + bounds[2], point.x);
-    const float maxY = std::max(bounds[1] + bounds[3], point.y);
-    bounds[0] = minX;
-    bounds[1] = minY;
-    bounds[2] = maxX - minX;
-    bounds[3] = maxY - minY;
-}
-
 // Appends one point after the list's last point and counts it in the header.
 // IMPORTANT: nothing else may be written to the layer's heap while the element is
 // open, so the heap's write position is always just after the last point.
@@ -44,7 +32,7 @@ bool appendPoint(GfxLayer* layer, const GfxRecordEntry& entry, const GfxSample& 
     }
     GfxPointListRecord header = gfxReadPayload<GfxPointListRecord>(layer, entry);
     ++header.pointCount;
-    if (grow) growBounds(header.bounds, point);
+    if (grow) gfxGrowBounds(header.bounds, point);
     gfxWritePayload(layer, entry, header);
     return true;
 }
@@ -64,14 +52,16 @@ bool appendSamples(GfxLayer* layer, const GfxRecordEntry& entry, const GfxElemen
 // ----------------------------------------------------------------------------------
 // [SECTION] Freehand rebuild
 // ----------------------------------------------------------------------------------
-// Rewrites the stroke's point list from the start with `points`.
-void rewritePoints(GfxLayer* layer, const GfxRecordEntry& entry, const GfxPool<GfxSample>& points,
-                   const GfxStrokeBounds& bounds)
+// Rewrites the stroke's point list from point `first` on with `points` (the points
+// before it are already these) and sets its bounding box.
+void rewritePointsFrom(GfxLayer* layer, const GfxRecordEntry& entry, const GfxPool<GfxSample>& points,
+                       int32_t first, const GfxStrokeBounds& bounds)
 {
     GfxPointListRecord header = gfxReadPayload<GfxPointListRecord>(layer, entry);
-    gfxRecordHeapRewind(&layer->heap, {entry.chunk, entry.offset + static_cast<int32_t>(sizeof header)});
-    header.pointCount = 0;
-    for (int32_t i = 0; i < points.count(); ++i) {
+    first = std::clamp(first, 0, std::min(header.pointCount, points.count()));
+    gfxRecordHeapRewind(&layer->heap, gfxPointPosition(entry, first));
+    header.pointCount = first;
+    for (int32_t i = first; i < points.count(); ++i) {
         if (!gfxRecordHeapAppend(&layer->heap, &points[i], sizeof(GfxSample), nullptr)) {
             layer->sketch->system->lastError = GFX_ERR_FAILED;  // the points so far stay
             break;
@@ -83,22 +73,48 @@ void rewritePoints(GfxLayer* layer, const GfxRecordEntry& entry, const GfxPool<G
     header.bounds[2] = bounds.width;
     header.bounds[3] = bounds.height;
     gfxWritePayload(layer, entry, header);
+    layer->sketch->rebuiltStored = header.pointCount;
 }
 
-// The smooth curve through every kept sample (plus `finalSample` at the end).
-void rebuildFreehand(GfxSketch* sketch, GfxLayer* layer, const GfxRecordEntry& entry, const GfxSample* finalSample)
+GfxSmoothing sketchSmoothing(const GfxSketch* sketch)
 {
     GfxSmoothing smoothing;
     smoothing.passes = sketch->smoothingPasses;
     smoothing.uniform = sketch->uniformSampling != 0;
-    GfxStrokeBounds bounds;
-    const int32_t result = gfxRebuildStroke(sketch->rawSamples, finalSample, smoothing, sketch->rebuildCopy,
-                                            sketch->rebuiltPoints, &bounds);
+    return smoothing;
+}
+
+bool sameSample(const GfxSample& a, const GfxSample& b)
+{
+    return a.x == b.x && a.y == b.y && a.pressure == b.pressure;
+}
+
+// The smooth curve through every kept sample (plus `finalSample` at the end). Only
+// the tail the new samples change is built again and written back.
+void rebuildFreehand(GfxSketch* sketch, GfxLayer* layer, const GfxRecordEntry& entry, const GfxSample* finalSample)
+{
+    GfxPool<GfxSample>& raw = sketch->rawSamples;
+    // The end's sample joins without the distance filter; one identical to the last
+    // kept sample is not added again (a tap stays a single point), and an unusable one
+    // would be skipped by the curve builder anyway.
+    if (finalSample && gfxStrokePointUsable(*finalSample) && !(raw.count() > 0 && sameSample(raw.back(), *finalSample)) &&
+        !raw.push(*finalSample)) {
+        sketch->system->lastError = GFX_ERR_FAILED;  // the previous point list stays
+        return;
+    }
+    GfxStrokeRebuilder& rebuilder = sketch->strokeRebuilder;
+    // Only the first sample can be unusable (the filter keeps usable ones only): it
+    // takes no part in the curve.
+    const int32_t skip = raw.count() > 0 && !gfxStrokePointUsable(raw[0]) ? 1 : 0;
+    const int32_t result = rebuilder.update(raw.data() + skip, raw.count() - skip);
     if (result != GFX_OK) {
         sketch->system->lastError = result;  // the previous point list stays
         return;
     }
-    if (sketch->rebuiltPoints.count() > 0) rewritePoints(layer, entry, sketch->rebuiltPoints, bounds);
+    const GfxPool<GfxSample>& points = rebuilder.points();
+    if (points.count() > 0)
+        rewritePointsFrom(layer, entry, points, std::min(rebuilder.firstChanged(), sketch->rebuiltStored),
+                          rebuilder.bounds());
 }
 
 void extendFreehand(GfxSketch* sketch, GfxLayer* layer, const GfxRecordEntry& entry, const GfxElementInput& input)
@@ -298,6 +314,9 @@ void gfxBeginElement(GfxSketch* sketch, const GfxElementInput* input)
     if (type == GFX_RECORD_FREEHAND) {
         sketch->rawSamples.reset();
         sketch->rawSamples.push(input->samples[0]);
+        sketch->strokeRebuilder.begin(sketchSmoothing(sketch));
+        // An unusable first sample is stored as given but takes no part in the curve.
+        sketch->rebuiltStored = gfxStrokePointUsable(input->samples[0]) ? 1 : 0;
     }
     sketch->elementOpen = 1;
     layer->heldBack = std::min(GFX_HELD_BACK_MAX, layer->heldBack + 1);

@@ -5,39 +5,6 @@
 
 namespace {
 
-// Reads an element's geometry into `points` (point lists and lines) or `rect`
-// (shapes). False for records without cells.
-bool elementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points, float rect[4])
-{
-    points.reset();
-    if (gfxIsPointListType(entry.type)) {
-        const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
-        if (!points.reserveMore(count)) return false;
-        GfxHeapPosition at = gfxFirstPointPosition(entry);
-        for (int32_t i = 0; i < count; ++i) {
-            GfxSample point;
-            std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
-            points.push(point);
-            at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
-        }
-        return true;
-    }
-    if (entry.type == GFX_RECORD_LINE) {
-        const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
-        return points.push(line.start) && points.push(line.end);
-    }
-    if (entry.type == GFX_RECORD_RECTANGLE || entry.type == GFX_RECORD_ELLIPSE) {
-        const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
-        rect[0] = shape.centreX;
-        rect[1] = shape.centreY;
-        rect[2] = shape.width;
-        rect[3] = shape.height;
-        return true;
-    }
-    return false;
-}
-
-
 // Appends the element's cells to the sketch's vertex pool. False only when memory
 // runs out (lastError 1); a geometry the cell builder cannot use (a line of fewer
 // than two points, a pen of no width) simply gives no cells.
@@ -48,7 +15,7 @@ bool appendElementCells(GfxLayer* layer, const GfxRecordEntry& entry, const GfxC
     *first = sketch->vertices.count();
     *count = 0;
     float rect[4] = {0, 0, 0, 0};
-    if (!elementGeometry(layer, entry, sketch->rebuildCopy, rect)) {
+    if (!gfxReadElementGeometry(layer, entry, sketch->rebuildCopy, rect)) {
         sketch->system->lastError = GFX_ERR_FAILED;
         return false;
     }
@@ -92,6 +59,25 @@ struct CellWalk {
         return widthFactor * layer->sketch->viewScale * layer->scale;
     }
 };
+
+// The vertices the layer's elements get, counted by building
+// them into the scratch pool one at a time (nothing is stored). -1 when memory runs out.
+int64_t countLayerCells(GfxLayer* layer)
+{
+    GfxSketch* sketch = layer->sketch;
+    CellWalk walk(layer);
+    int64_t total = 0;
+    for (int32_t i = 0; i < layer->records.count; ++i) {
+        const GfxRecordEntry entry = *gfxRecordAt(layer, i);
+        walk.follow(layer, entry);
+        if (!gfxIsStrokeType(entry.type)) continue;
+        sketch->vertices.reset();
+        int32_t first = 0, count = 0;
+        if (!appendElementCells(layer, entry, walk.pen, walk.buildScale(layer), &first, &count)) return -1;
+        total += count;
+    }
+    return total;
+}
 
 }  // namespace
 
@@ -178,6 +164,16 @@ void gfxRebuildAllCells(GfxSketch* sketch)
     for (int32_t slot = 0; slot < sketch->layerTable.count; ++slot) {
         GfxLayer* layer = gfxLayerAtSlot(sketch, slot);
         if (!layer) continue;
+        if (layer->vertexBuffer < 0) {
+            // No buffer yet (a loaded sketch): count first, so one buffer of the right
+            // size is made and filled, never grown and copied while it fills.
+            const int64_t needed = countLayerCells(layer);
+            // A little room on top: the first strokes drawn after opening a large
+            // document should not make the whole buffer move.
+            if (needed >= 0)
+                layer->vertexSizeHint =
+                    static_cast<int32_t>(std::min<int64_t>(needed + GFX_VERTEX_BUFFER_LOAD_ROOM, INT32_MAX));
+        }
         layer->verticesUsed = 0;  // the buffer is kept and written again from the start
         if (!gfxBuildLayerCells(layer, 0)) failed = true;
         gfxMarkLayerRedrawAll(layer);

@@ -20,7 +20,9 @@
 #include "GfxMatrix.h"
 #include "GfxMemory.h"
 #include "GfxRecordHeap.h"
+#include "GfxStrokeBuilder.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -46,6 +48,7 @@ constexpr int32_t GFX_MATRIX_STACK_ROOM = 128;
 constexpr int32_t GFX_MATRIX_STACK_GROWTH = 1000;
 constexpr int32_t GFX_VERTEX_BUFFER_FIRST = 1000000;   // vertices of a layer's first buffer
 constexpr int32_t GFX_VERTEX_BUFFER_GROWTH = 1000000;  // added when it is full
+constexpr int32_t GFX_VERTEX_BUFFER_LOAD_ROOM = 100000;  // beyond the counted cells of a loaded layer
 constexpr int64_t GFX_VERTEX_BYTES_LIMIT = 384000000;  // all layers together
 constexpr int32_t GFX_VERTEX_BYTES = 20;
 constexpr float GFX_VIEW_SCALE_MIN = 1e-9f;
@@ -292,6 +295,8 @@ struct GfxRenderStats {
     int64_t elementsCulled = 0;    // outside the visible rectangle
     int64_t bandWraps = 0;         // depth clears after VBO_Z_BAND_INCREMENT bands filled [0, 1]
     int64_t offscreenRenders = 0;  // renders made for off-screen images (one per tile)
+    int64_t liveRectangles = 0;    // frames that redrew only the open element's changed rectangle
+    int64_t liveUnchanged = 0;     // frames whose open element had not changed at all
 };
 
 struct GfxRenderScratch {
@@ -308,6 +313,35 @@ struct GfxRenderScratch {
     int32_t liveSlot = -1;           // layer whose image liveTexture holds, -1 for none
     int32_t openSlot = -1;           // the open element (layer slot, record index) this frame
     int32_t openIndex = -1;
+    // The open element as the live texture shows it, so the next frame redraws only the
+    // rectangle its changed cells cover (GfxRender.cpp, updateLiveRectangle).
+    GfxPool<GfxVertex> liveCells[2]; // its cells last drawn ([liveCurrent]) and the ones before
+    int32_t liveCurrent = 0;
+    bool liveRecording = false;      // the current layer's pass is drawing into the live texture
+    bool liveCellsBuilt = false;     // liveCells[liveCurrent] already holds this frame's cells
+    bool liveClipActive = false;     // only the rectangle liveClip (x0, y0, x1, y1, viewport pixels) is redrawn
+    float liveClip[4] = {0, 0, 0, 0};
+    bool liveValid = false;          // the live texture holds the open element below
+    int32_t liveOpenSlot = -1;
+    int32_t liveOpenIndex = -1;
+    int32_t liveCacheEnd = -1;       // the cache the live texture was drawn on
+    GfxMatrix liveLayerModelView;    // the pass's model-view and scale then
+    float liveScale = 0;
+    GfxMatrix liveRecordMatrix;      // record coordinates to viewport pixels at the open element
+    GfxMatrix liveElementMatrix;     // the same with a shape's own turn
+    GfxCachedPen livePen{};          // the pen in force at the open element
+    // After the view moved, large layers are redrawn over several frames while the
+    // composite shows their old textures moved to the new view (GfxRender.cpp,
+    // refineLayer). One layer at a time, bottom first.
+    uint32_t refineTexture = 0;      // the layer being redrawn, so far
+    int32_t refineSlot = -1;
+    int32_t refineIndex = -1;        // last record drawn into refineTexture
+    GfxCachedPen refinePen{};
+    int32_t refineChunk = 256;       // records walked between two looks at the clock (adapted)
+    int32_t refineMinRecords = 2000; // layers with fewer records to walk are redrawn at once
+    double refineBudgetSeconds = 0.040;  // of redrawing in one frame (a quarter right after the move)
+    bool refineFirstFrame = false;
+    double refineDeadline = 0;       // steady-clock seconds
     GfxRenderStats stats;
     GfxRenderScratch() = default;
     GfxRenderScratch(const GfxRenderScratch&) = delete;
@@ -375,6 +409,8 @@ struct GfxLayer {
     int32_t verticesUsed = 0;
     int32_t vertexSizeHint = 0;       // left by loading: the first buffer's size when larger
     int32_t staticCells = 0;          // a pasted copy: never drawn on, its buffer sized exactly
+    GfxMatrix textureFrame;           // the frame matrix its texture (and the live texture) was drawn under
+    int32_t textureStale = 0;         // the view moved since: shown moved until redrawn
 };
 
 struct GfxSketch {
@@ -403,12 +439,15 @@ struct GfxSketch {
     int32_t layerGestureSlot = -1;    // layer with a gesture open, -1 for none
     int32_t layerTextureSize[2] = {0, 0};
     int32_t needsRedraw = 1;          // the whole sketch needs a full redraw
+    int32_t viewRedraw = 0;           // the view moved: layers are redrawn, large ones over several frames
     int32_t paperVisible = 1;
     uint32_t liveTexture = 0;
     GfxPool<GfxMatrix> matrixStack;
     GfxPool<GfxSample> rawSamples;    // kept samples of the open freehand stroke
     GfxPool<GfxSample> rebuildCopy;   // copy used while rebuilding
     GfxPool<GfxSample> rebuiltPoints;
+    GfxStrokeRebuilder strokeRebuilder;  // the open freehand stroke's curve, redone from its tail
+    int32_t rebuiltStored = 0;        // leading points of its stored list that are the rebuilder's
     GfxPool<GfxVertex> vertices;      // cells being produced
     int32_t hidden = 0;               // the clipboard's own sketch
     // Renderer (see the renderer state block above).
@@ -522,6 +561,19 @@ bool gfxWriteStateRecords(GfxLayer* layer);
 bool gfxWriteFrameIfNeeded(GfxLayer* layer);
 GfxFrameRecord gfxCurrentFrame(const GfxLayer* layer);
 
+// Grows an x, y, width, height box to take in `point`.
+inline void gfxGrowBounds(float bounds[4], const GfxSample& point)
+{
+    const float minX = std::min(bounds[0], point.x);
+    const float minY = std::min(bounds[1], point.y);
+    const float maxX = std::max(bounds[0] + bounds[2], point.x);
+    const float maxY = std::max(bounds[1] + bounds[3], point.y);
+    bounds[0] = minX;
+    bounds[1] = minY;
+    bounds[2] = maxX - minX;
+    bounds[3] = maxY - minY;
+}
+
 // Position of point `index` of a point-list record (header at `header`).
 GfxHeapPosition gfxPointPosition(const GfxRecordEntry& header, int32_t index);
 // Walks a point list: first point, then gfxRecordHeapNext(position, 12, 12).
@@ -534,9 +586,26 @@ inline GfxHeapPosition gfxFirstPointPosition(const GfxRecordEntry& header)
 // Vertex range of an element record (first -1 without cells); false for other types.
 bool gfxElementVertexRange(const GfxLayer* layer, const GfxRecordEntry& entry, GfxVertexRange* range);
 void gfxSetElementVertexRange(GfxLayer* layer, const GfxRecordEntry& entry, GfxVertexRange range);
+// An element's geometry as the cell builder takes it: the points of point lists and
+// lines (start, end) into `points`, the centre, width and height of rectangles and
+// ellipses into `rect`. False for other records, or when `points` cannot grow.
+bool gfxReadElementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points,
+                            float rect[4]);
 // The four corners (x, y pairs, in record coordinates) of an element's box grown by
 // `margin`, rotated with the element; false for records that are not elements.
 bool gfxElementCorners(const GfxLayer* layer, const GfxRecordEntry& entry, float margin, float corners[8]);
+
+// A merged or pasted layer, drawn whole inside the layer holding its record.
+struct GfxNestedLayer {
+    GfxLayer* layer = nullptr;
+    GfxMatrix placement;  // the holder's record coordinates from the nested layer's canvas
+                          // space (the nested layer's own matrix comes after it)
+    float scale = 1.0f;   // its widths' factor relative to the holder's records
+};
+// The layer a merge or paste record draws, where it goes and how much larger it
+// shows. False for other records and for a record naming no layer.
+bool gfxNestedLayerOf(const GfxSketch* sketch, const GfxLayer* holder, const GfxRecordEntry& entry,
+                      GfxNestedLayer* nested);
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Layer lifetime (GfxLayerStore.cpp)

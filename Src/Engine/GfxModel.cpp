@@ -254,6 +254,60 @@ void gfxDiscardFutureIfPending(GfxSketch* sketch)
 // ----------------------------------------------------------------------------------
 // [SECTION] Element geometry
 // ----------------------------------------------------------------------------------
+bool gfxNestedLayerOf(const GfxSketch* sketch, const GfxLayer* holder, const GfxRecordEntry& entry,
+                      GfxNestedLayer* nested)
+{
+    if (entry.type == GFX_RECORD_LAYER_MERGED) {
+        const GfxMergeRecord merge = gfxReadPayload<GfxMergeRecord>(holder, entry);
+        nested->layer = gfxLayerAtSlot(sketch, merge.mergedSlot);
+        nested->placement = merge.view;
+        nested->scale = merge.viewScale;
+    } else if (entry.type == GFX_RECORD_CLIPBOARD_PASTED) {
+        // The source rectangle is in the clipboard view's pixels: the placement moves
+        // those pixels, the clipboard view takes the pasted layer's canvas there.
+        const GfxPasteRecord paste = gfxReadPayload<GfxPasteRecord>(holder, entry);
+        nested->layer = gfxLayerAtSlot(sketch, paste.pastedSlot);
+        nested->placement = gfxMatrixMultiply(paste.placement, paste.clipView);
+        nested->scale = paste.placementScale * paste.clipViewScale;
+    } else {
+        return false;
+    }
+    if (!nested->layer) return false;
+    nested->scale *= nested->layer->scale;
+    return true;
+}
+
+bool gfxReadElementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points,
+                            float rect[4])
+{
+    points.reset();
+    if (gfxIsPointListType(entry.type)) {
+        const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
+        if (count < 0 || !points.reserveMore(count)) return false;
+        GfxHeapPosition at = gfxFirstPointPosition(entry);
+        for (int32_t i = 0; i < count; ++i) {
+            GfxSample point;
+            std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
+            points.push(point);
+            at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
+        }
+        return true;
+    }
+    if (entry.type == GFX_RECORD_LINE) {
+        const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
+        return points.push(line.start) && points.push(line.end);
+    }
+    if (entry.type == GFX_RECORD_RECTANGLE || entry.type == GFX_RECORD_ELLIPSE) {
+        const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
+        rect[0] = shape.centreX;
+        rect[1] = shape.centreY;
+        rect[2] = shape.width;
+        rect[3] = shape.height;
+        return true;
+    }
+    return false;
+}
+
 bool gfxElementCorners(const GfxLayer* layer, const GfxRecordEntry& entry, float margin, float corners[8])
 {
     float x0, y0, x1, y1;

@@ -22,7 +22,12 @@ void gfxRestoreDefaultState();
 // The frame's model-view: the open view gesture applied to the view.
 GfxMatrix gfxFrameMatrixOf(const GfxSketch* sketch);
 // One whole frame as gfxRenderSketch draws it; returns the code for lastError.
-int32_t gfxRenderFrame(GfxSketch* sketch);
+// `progressive`: after the view moved, large layers may show their old texture moved
+// and be redrawn over the next frames (the window's frames); otherwise every layer is
+// drawn complete (images made off screen).
+int32_t gfxRenderFrame(GfxSketch* sketch, bool progressive = false);
+// True while a layer shows a moved texture that later frames redraw.
+bool gfxRenderIsRefining(const GfxSketch* sketch);
 // The layer alone, everything from its baseIndex, on a cleared buffer under the
 // current view (off-screen mode 1). Layer caches are left alone.
 void gfxRenderLayerAlone(GfxSketch* sketch, GfxLayer* layer);
@@ -56,6 +61,15 @@ struct GfxWalkRange {
 // `pen` is the starting state and receives the state reached at `last`.
 void gfxWalkRecords(GfxSketch* sketch, GfxLayer* layer, const GfxMatrix& modelView, float scale,
                     GfxWalkRange range, GfxCachedPen* pen);
+
+// Builds the cells of the open element at `index` with `pen` (build scale 1: it is
+// drawn in the current viewport's pixels) into `out`, reset first. False when it has
+// none or memory runs out.
+bool gfxBuildOpenElementCells(GfxSketch* sketch, const GfxLayer* layer, int32_t index, const GfxCachedPen& pen,
+                              GfxPool<GfxVertex>& out);
+// The model-view an element is drawn with: `recordMatrix`, turned about its centre
+// for rectangles and ellipses.
+GfxMatrix gfxElementModelView(const GfxMatrix& recordMatrix, const GfxLayer* layer, const GfxRecordEntry& entry);
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Paper

@@ -355,67 +355,54 @@ float cellMargin(const Walk& w)
 // ----------------------------------------------------------------------------------
 // [SECTION] Strokes and shapes
 // ----------------------------------------------------------------------------------
-// Shapes are built around their centre and turned by their angle when drawn.
-GfxMatrix elementModelView(const Walk& w, const GfxLayer* layer, const GfxRecordEntry& entry)
-{
-    if (entry.type != GFX_RECORD_RECTANGLE && entry.type != GFX_RECORD_ELLIPSE) return w.current;
-    const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
-    return gfxMatrixMultiply(
-        w.current, gfxMatrixMultiply(gfxMatrixTranslate(shape.centreX, shape.centreY),
-                                     gfxMatrixMultiply(gfxMatrixRotate(shape.angle),
-                                                       gfxMatrixTranslate(-shape.centreX, -shape.centreY))));
-}
-
-// Reads an element's geometry for the cell builder: points (point lists, lines) or
-// the rectangle (shapes).
-bool readGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>& points, float rect[4])
-{
-    points.reset();
-    if (gfxIsPointListType(entry.type)) {
-        const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
-        if (count < 0 || !points.reserveMore(count)) return false;
-        GfxHeapPosition at = gfxFirstPointPosition(entry);
-        for (int32_t i = 0; i < count; ++i) {
-            GfxSample point;
-            std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
-            points.push(point);
-            at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
-        }
-        return true;
-    }
-    if (entry.type == GFX_RECORD_LINE) {
-        const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
-        return points.push(line.start) && points.push(line.end);
-    }
-    const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
-    rect[0] = shape.centreX;
-    rect[1] = shape.centreY;
-    rect[2] = shape.width;
-    rect[3] = shape.height;
-    return true;
-}
-
 // The open element has no cells yet: they are built for this frame only, with the
-// pen in force (it was drawn in the current viewport's pixels: build scale 1).
-void drawOpenElement(Walk& w, const GfxRecordEntry& entry, const GfxMatrix& modelView)
+// pen in force. While the current layer's live texture is drawn, they are kept with
+// the pen and placement, so the next frame can redraw only what changed.
+void drawOpenElement(Walk& w, const GfxMatrix& modelView, int32_t index)
 {
     GfxRenderScratch& render = w.sketch->render;
     if (!ensureOpenPools(w.sketch)) return;
-    float rect[4] = {0, 0, 0, 0};
-    if (!readGeometry(w.layer, entry, render.openPoints, rect)) return;
-    GfxCellPen pen;
-    pen.penType = w.pen->pen.penType;
-    pen.penWidth = w.pen->pen.penWidth;
-    pen.penWidthSensitivity = w.pen->pen.penWidthSensitivity;
-    pen.widthScale = w.sketch->attributes.widthScale;
-    render.openVertices.reset();
-    int32_t first = 0, count = 0;
-    if (gfxBuildElementCells(entry.type - 1, render.openPoints.data(), render.openPoints.count(), rect, 1.0f, pen,
-                             nullptr, render.openCentreLine, render.openVertices, &first, &count) != GFX_OK ||
-        count <= 0)
+    GfxPool<GfxVertex>& cells = render.liveRecording ? render.liveCells[render.liveCurrent] : render.openVertices;
+    const bool built = render.liveRecording && render.liveCellsBuilt;
+    render.liveCellsBuilt = false;
+    if (!built && !gfxBuildOpenElementCells(w.sketch, w.layer, index, *w.pen, cells)) cells.reset();
+    if (render.liveRecording) {
+        render.livePen = *w.pen;
+        render.liveRecordMatrix = w.current;
+        render.liveElementMatrix = modelView;
+    }
+    if (cells.count() <= 0) return;
+    const GfxPool<GfxVertex>* drawn = &cells;
+    if (render.liveRecording && render.liveClipActive) {
+        // Only the cells that reach the redrawn rectangle: inside it they are all that
+        // draws, in the same order, so its pixels come out the same.
+        GfxPool<GfxVertex>& reaching = render.openVertices;
+        reaching.reset();
+        if (reaching.reserveMore(cells.count())) {
+            const float* clip = render.liveClip;
+            for (int32_t quad = 0; quad + 3 < cells.count(); quad += 4) {
+                float x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+                for (int32_t v = quad; v < quad + 4; ++v) {
+                    float x, y;
+                    gfxMatrixTransformPoint(modelView, cells[v].x, cells[v].y, &x, &y);
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+                if (x1 < clip[0] || x0 > clip[2] || y1 < clip[1] || y0 > clip[3]) continue;
+                for (int32_t v = quad; v < quad + 4; ++v) reaching.push(cells[v]);
+            }
+            drawn = &reaching;
+        }
+    }
+    if (drawn->count() <= 0) {
+        takeBand(w);  // it still has its band, as when all of it is drawn
+        endBand(w);
         return;
-    if (!uploadStreamCells(w, render.openVertices, first, count)) return;
-    drawCellsWithPen(w, 0, count, modelView);
+    }
+    if (!uploadStreamCells(w, *drawn, 0, drawn->count())) return;
+    drawCellsWithPen(w, 0, drawn->count(), modelView);
 }
 
 void drawStroke(Walk& w, const GfxRecordEntry& entry, int32_t index)
@@ -426,6 +413,15 @@ void drawStroke(Walk& w, const GfxRecordEntry& entry, int32_t index)
     if (!open && (range.first < 0 || range.count <= 0 || w.layer->vertexBuffer < 0)) return;
     if (!elementVisible(w, entry, cellMargin(w))) {
         ++w.sketch->render.stats.elementsCulled;
+        GfxRenderScratch& render = w.sketch->render;
+        if (open && render.liveRecording) {
+            // Nothing of it shows: the live texture holds no cells of it.
+            render.liveCells[render.liveCurrent].reset();
+            render.liveCellsBuilt = false;
+            render.livePen = *w.pen;
+            render.liveRecordMatrix = w.current;
+            render.liveElementMatrix = gfxElementModelView(w.current, w.layer, entry);
+        }
         return;
     }
     const bool shape = entry.type == GFX_RECORD_RECTANGLE || entry.type == GFX_RECORD_ELLIPSE;
@@ -434,9 +430,9 @@ void drawStroke(Walk& w, const GfxRecordEntry& entry, int32_t index)
         return;
     }
     flushPencilRun(w);
-    const GfxMatrix modelView = elementModelView(w, w.layer, entry);
+    const GfxMatrix modelView = gfxElementModelView(w.current, w.layer, entry);
     if (open) {
-        drawOpenElement(w, entry, modelView);
+        drawOpenElement(w, modelView, index);
         return;
     }
     bindCellBuffer(w, static_cast<uint32_t>(w.layer->vertexBuffer));
@@ -545,14 +541,15 @@ void drawImage(Walk& w, const GfxRecordEntry& entry)
 void drawMerge(Walk& w, const GfxRecordEntry& entry)
 {
     const GfxMergeRecord merge = gfxReadPayload<GfxMergeRecord>(w.layer, entry);
-    GfxLayer* merged = gfxLayerAtSlot(w.sketch, merge.mergedSlot);
-    if (!merged || merged == w.layer || !merged->visible || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
+    GfxNestedLayer nested;
+    if (!gfxNestedLayerOf(w.sketch, w.layer, entry, &nested)) return;
+    GfxLayer* merged = nested.layer;
+    if (merged == w.layer || !merged->visible || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
     scaleContent(w, merge.lowerOpacity);
     const uint32_t saved = saveContent(w);
     if (!saved) return;
     clearColour();
-    const GfxMatrix modelView = gfxMatrixMultiply(w.current, merge.view);
-    walkNested(w, merged, modelView, widthFactor(w) * merge.viewScale * merged->scale);
+    walkNested(w, merged, gfxMatrixMultiply(w.current, nested.placement), widthFactor(w) * nested.scale);
     clearDepth();
     scaleContent(w, merge.mergedOpacity);
     drawSavedUnder(w, saved);
@@ -580,16 +577,15 @@ void drawCut(Walk& w, const GfxRecordEntry& entry)
 void drawPaste(Walk& w, const GfxRecordEntry& entry)
 {
     const GfxPasteRecord paste = gfxReadPayload<GfxPasteRecord>(w.layer, entry);
-    GfxLayer* pasted = gfxLayerAtSlot(w.sketch, paste.pastedSlot);
-    if (!pasted || pasted == w.layer || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
+    GfxNestedLayer nested;
+    if (!gfxNestedLayerOf(w.sketch, w.layer, entry, &nested)) return;
+    GfxLayer* pasted = nested.layer;
+    if (pasted == w.layer || w.depth + 1 >= GFX_RENDER_MAX_NESTING) return;
     const uint32_t saved = saveContent(w);
     if (!saved) return;
-    // The source rectangle is in the clipboard view's pixels: the placement moves
-    // those pixels, the clipboard view takes the pasted layer's canvas there.
     const GfxMatrix placed = gfxMatrixMultiply(w.current, paste.placement);
     clearColour();
-    walkNested(w, pasted, gfxMatrixMultiply(placed, paste.clipView),
-               widthFactor(w) * paste.placementScale * paste.clipViewScale * pasted->scale);
+    walkNested(w, pasted, gfxMatrixMultiply(w.current, nested.placement), widthFactor(w) * nested.scale);
     clearDepth();
 
     const float* source = paste.sourceRect;
@@ -688,6 +684,43 @@ void walkNested(Walk& outer, GfxLayer* layer, const GfxMatrix& modelView, float 
 }
 
 }  // namespace
+
+// Shapes are built around their centre and turned by their angle when drawn.
+GfxMatrix gfxElementModelView(const GfxMatrix& recordMatrix, const GfxLayer* layer, const GfxRecordEntry& entry)
+{
+    if (entry.type != GFX_RECORD_RECTANGLE && entry.type != GFX_RECORD_ELLIPSE) return recordMatrix;
+    const GfxShapeRecord shape = gfxReadPayload<GfxShapeRecord>(layer, entry);
+    return gfxMatrixMultiply(
+        recordMatrix, gfxMatrixMultiply(gfxMatrixTranslate(shape.centreX, shape.centreY),
+                                        gfxMatrixMultiply(gfxMatrixRotate(shape.angle),
+                                                          gfxMatrixTranslate(-shape.centreX, -shape.centreY))));
+}
+
+bool gfxBuildOpenElementCells(GfxSketch* sketch, const GfxLayer* layer, int32_t index, const GfxCachedPen& pen,
+                              GfxPool<GfxVertex>& out)
+{
+    GfxRenderScratch& render = sketch->render;
+    out.reset();
+    if (!ensureOpenPools(sketch) || (!out.data() && !out.create(sketch->system->allocator, GFX_VERTEX_POOL_ROOM,
+                                                                GFX_VERTEX_POOL_GROWTH)))
+        return false;
+    const GfxRecordEntry entry = *gfxRecordAt(layer, index);
+    float rect[4] = {0, 0, 0, 0};
+    if (!gfxReadElementGeometry(layer, entry, render.openPoints, rect)) return false;
+    GfxCellPen cellPen;
+    cellPen.penType = pen.pen.penType;
+    cellPen.penWidth = pen.pen.penWidth;
+    cellPen.penWidthSensitivity = pen.pen.penWidthSensitivity;
+    cellPen.widthScale = sketch->attributes.widthScale;
+    int32_t first = 0, count = 0;
+    if (gfxBuildElementCells(entry.type - 1, render.openPoints.data(), render.openPoints.count(), rect, 1.0f, cellPen,
+                             nullptr, render.openCentreLine, out, &first, &count) != GFX_OK ||
+        count <= 0 || first != 0) {
+        out.reset();
+        return false;
+    }
+    return true;
+}
 
 GfxCachedPen gfxInitialWalkPen()
 {

@@ -41,22 +41,6 @@ GfxMatrix matrixOf(const float* from)
     return matrix;
 }
 
-// The points of a point-list record, in order (they may continue in later chunks).
-bool readPoints(const GfxLayer* layer, const GfxRecordEntry& entry, GfxPool<GfxSample>* points)
-{
-    const int32_t count = gfxReadPayload<GfxPointListRecord>(layer, entry).pointCount;
-    points->reset();
-    if (!points->reserveMore(count)) return false;
-    GfxHeapPosition at = gfxFirstPointPosition(entry);
-    for (int32_t i = 0; i < count; ++i) {
-        GfxSample point;
-        std::memcpy(&point, gfxRecordHeapAt(&layer->heap, at), sizeof point);
-        points->push(point);
-        at = gfxRecordHeapNext(at, sizeof(GfxSample), sizeof(GfxSample));
-    }
-    return true;
-}
-
 // Fills `out` from an engine record. `indexOfSlot` turns the layer slots of merge
 // and paste records into layer-list indices. False when memory runs out.
 template <typename SlotToIndex>
@@ -68,11 +52,13 @@ bool toBlobRecord(const GfxLayer* layer, const GfxRecordEntry& entry, SlotToInde
     switch (entry.type) {
     case GFX_RECORD_FREEHAND:
     case GFX_RECORD_MULTI_LINE:
-    case GFX_RECORD_POLYGON:
-        if (!readPoints(layer, entry, points)) return false;
+    case GFX_RECORD_POLYGON: {
+        float unused[4];
+        if (!gfxReadElementGeometry(layer, entry, *points, unused)) return false;
         out->points = points->data();
         out->pointCount = points->count();
         break;
+    }
     case GFX_RECORD_LINE: {
         const GfxLineRecord line = gfxReadPayload<GfxLineRecord>(layer, entry);
         out->start = line.start;
@@ -148,18 +134,6 @@ bool toBlobRecord(const GfxLayer* layer, const GfxRecordEntry& entry, SlotToInde
     return true;
 }
 
-void growBounds(float bounds[4], const GfxSample& point)
-{
-    const float minX = std::min(bounds[0], point.x);
-    const float minY = std::min(bounds[1], point.y);
-    const float maxX = std::max(bounds[0] + bounds[2], point.x);
-    const float maxY = std::max(bounds[1] + bounds[3], point.y);
-    bounds[0] = minX;
-    bounds[1] = minY;
-    bounds[2] = maxX - minX;
-    bounds[3] = maxY - minY;
-}
-
 // Appends a record to a layer, with a history entry when `withHistory`. Point
 // lists get their header, then every point, exactly as drawing them would leave
 // them. -1 with lastError 1 (and nothing kept) on failure.
@@ -174,7 +148,7 @@ int32_t appendPointList(GfxLayer* layer, const GfxBlobRecord& record, bool withH
     GfxPointListRecord header{};
     header.bounds[0] = record.points[0].x;
     header.bounds[1] = record.points[0].y;
-    for (int32_t i = 1; i < record.pointCount; ++i) growBounds(header.bounds, record.points[i]);
+    for (int32_t i = 1; i < record.pointCount; ++i) gfxGrowBounds(header.bounds, record.points[i]);
     header.pointCount = 0;
     header.vertices = GfxVertexRange{-1, 0};
     const GfxLayerMark mark = gfxLayerMarkNow(layer);
@@ -303,6 +277,18 @@ public:
         if (!blob) return fail(GFX_ERR_FAILED);
         sketch_->system->lastError = GFX_OK;
         return blob;
+    }
+
+    // The raw blob, handed over, or null with lastError set.
+    uint8_t* writeRaw(int32_t* rawBytes)
+    {
+        *rawBytes = 0;
+        int32_t code = collect();
+        if (code == GFX_OK) code = emit();
+        if (code != GFX_OK) return fail(code);
+        *rawBytes = static_cast<int32_t>(buffer_.size());  // at most GFX_BLOB_MAX_RAW_BYTES
+        sketch_->system->lastError = GFX_OK;
+        return buffer_.takeData();
     }
 
 private:
@@ -455,7 +441,9 @@ private:
             item.opacity = layer->opacity;
             std::memcpy(item.name, layer->name, sizeof item.name);
             item.name[sizeof item.name - 1] = 0;
-            item.verticesUsed = layer->verticesUsed;
+            // A sketch loaded without cells passes on the hint it was given.
+            item.verticesUsed = layer->vertexBuffer < 0 && layer->verticesUsed == 0 ? layer->vertexSizeHint
+                                                                                     : layer->verticesUsed;
             copyMatrix(item.matrix, layer->matrix);
             item.scale = layer->scale;
             gfxBlobPutLayer(&buffer_, item);
@@ -599,7 +587,10 @@ struct TableEntry {
 
 class SketchLoader : public GfxBlobVisitor {
 public:
-    explicit SketchLoader(GfxSystem* system) : system_(system), slots_(system->allocator), table_(system->allocator) {}
+    SketchLoader(GfxSystem* system, bool buildCells)
+        : system_(system), buildCells_(buildCells), slots_(system->allocator), table_(system->allocator)
+    {
+    }
 
     GfxSketch* sketch() const { return sketch_; }
 
@@ -621,8 +612,10 @@ public:
             layer->opacity = item.opacity;
             std::memcpy(layer->name, item.name, sizeof layer->name);
             layer->name[sizeof layer->name - 1] = 0;
-            // The hint only spares regrowth; a file cannot make a layer reserve more
-            // than a few first buffers' worth of GPU memory up front.
+            // The cells are counted before the buffer is made (gfxRebuildAllCells);
+            // the stored count is only a hint for a sketch whose cells come later,
+            // and a file cannot make a layer reserve more than a few first buffers'
+            // worth of GPU memory with it.
             layer->vertexSizeHint = std::clamp(item.verticesUsed, 0, MAX_VERTEX_HINT);
             layer->matrix = matrixOf(item.matrix);
             layer->scale = item.scale;
@@ -690,7 +683,12 @@ public:
             gfxMarkLayerStateStale(layer);
             gfxMarkLayerRedrawAll(layer);
         }
-        gfxRebuildAllCells(sketch_);
+        if (buildCells_) {
+            gfxRebuildAllCells(sketch_);
+        } else {
+            // Read-only uses never draw; a render would build them first.
+            sketch_->rebuildCells = 1;
+        }
         // Elements whose cells did not fit are kept without cells: the document is
         // whole and saves whole, it only draws less. That is no reason to refuse it.
         system_->lastError = GFX_OK;
@@ -854,6 +852,7 @@ private:
     }
 
     GfxSystem* system_;
+    bool buildCells_;
     GfxSketch* sketch_ = nullptr;
     GfxSketchAttributes paperAttributes_;
     int64_t imagePixels_ = 0;
@@ -876,6 +875,33 @@ uint8_t* gfxSerializeSketch(GfxSketch* sketch, int32_t format)
     }
     SketchWriter writer(sketch, format == 1 ? GFX_BLOB_VERSION_DELTA3 : GFX_BLOB_VERSION_DELTA5);
     return writer.write();
+}
+
+uint8_t* gfxSerializeSketchRaw(GfxSketch* sketch, int32_t format, int32_t* rawBytes)
+{
+    if (rawBytes) *rawBytes = 0;
+    if (!sketch) return nullptr;
+    if (!rawBytes) {
+        gfxFail(sketch, GFX_ERR_INVALID);
+        return nullptr;
+    }
+    if (sketch->elementOpen || sketch->viewGesture.kind != 0 || sketch->layerGestureSlot >= 0) {
+        gfxFail(sketch, GFX_ERR_INTERNAL);
+        return nullptr;
+    }
+    SketchWriter writer(sketch, format == 1 ? GFX_BLOB_VERSION_DELTA3 : GFX_BLOB_VERSION_DELTA5);
+    return writer.writeRaw(rawBytes);
+}
+
+uint8_t* gfxCompressRawBlob(GfxSystem* system, const uint8_t* raw, int32_t rawBytes, int32_t* blobBytes)
+{
+    if (blobBytes) *blobBytes = 0;
+    if (!system || !raw || rawBytes <= 0 || !blobBytes) return nullptr;
+    size_t bytes = 0;
+    uint8_t* blob = gfxBlobCompress(system->allocator, raw, static_cast<size_t>(rawBytes), &bytes);
+    if (!blob) return nullptr;
+    *blobBytes = static_cast<int32_t>(bytes);  // the framing keeps N within int32
+    return blob;
 }
 
 uint8_t* gfxSerializeSketchRegion(GfxSketch* sketch, float x, float y, float width, float height, int32_t format)
@@ -930,10 +956,10 @@ uint8_t* gfxSerializeSketchRegion(GfxSketch* sketch, float x, float y, float wid
 // ----------------------------------------------------------------------------------
 // [SECTION] gfxCreateSketchFromBlob
 // ----------------------------------------------------------------------------------
-GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes)
+GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes, int32_t loadFlags)
 {
     if (!system) return nullptr;
-    SketchLoader loader(system);
+    SketchLoader loader(system, (loadFlags & GFX_LOAD_NO_CELLS) == 0);
     int32_t code = gfxBlobParse(raw, bytes, system->allocator, &loader);
     GfxSketch* sketch = loader.sketch();
     if (code == GFX_OK && sketch) code = loader.finish();
@@ -949,6 +975,12 @@ GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, siz
 
 GfxSketch* gfxCreateSketchFromBlob(GfxSystem* system, const uint8_t* blob, int32_t blobBytes)
 {
+    return gfxCreateSketchFromBlobWithFlags(system, blob, blobBytes, 0);
+}
+
+GfxSketch* gfxCreateSketchFromBlobWithFlags(GfxSystem* system, const uint8_t* blob, int32_t blobBytes,
+                                            int32_t loadFlags)
+{
     if (!system) return nullptr;
     if (!blob || blobBytes < 0) {
         system->lastError = GFX_ERR_INVALID;
@@ -960,7 +992,7 @@ GfxSketch* gfxCreateSketchFromBlob(GfxSystem* system, const uint8_t* blob, int32
         system->lastError = GFX_ERR_FAILED;
         return nullptr;
     }
-    GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes);
+    GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes, loadFlags);
     system->allocator.release(raw);
     return sketch;
 }

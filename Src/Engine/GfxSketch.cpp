@@ -1,6 +1,7 @@
 // The sketch handle: creation and destruction, the sketch and layer attribute
 // records and their side effects.
 #include "GfxInternal.h"
+#include "GfxRenderInternal.h"
 #include "GfxPaper.h"
 
 #include <GL/glew.h>
@@ -141,6 +142,7 @@ void releaseSketchMemory(GfxSketch* sketch)
     sketch->rawSamples.destroy();
     sketch->rebuildCopy.destroy();
     sketch->rebuiltPoints.destroy();
+    sketch->strokeRebuilder.destroy();
     sketch->vertices.destroy();
 }
 
@@ -162,6 +164,7 @@ bool buildSketchContainers(GfxSketch* sketch)
     if (!sketch->rawSamples.create(allocator, GFX_POINT_POOL_ROOM, GFX_POINT_POOL_GROWTH) ||
         !sketch->rebuildCopy.create(allocator, GFX_POINT_POOL_ROOM, GFX_POINT_POOL_GROWTH) ||
         !sketch->rebuiltPoints.create(allocator, GFX_POINT_POOL_ROOM, GFX_POINT_POOL_GROWTH) ||
+        !sketch->strokeRebuilder.create(allocator) ||
         !sketch->vertices.create(allocator, GFX_VERTEX_POOL_ROOM, GFX_VERTEX_POOL_GROWTH) ||
         !sketch->matrixStack.create(allocator, GFX_MATRIX_STACK_ROOM, GFX_MATRIX_STACK_GROWTH))
         return false;
@@ -321,6 +324,7 @@ void gfxGetSketchAttributes(GfxSketch* sketch, GfxSketchAttributes* out)
         out->undoKind = history.cursor > 0 ? gfxHistoryAt(sketch, history.cursor - 1)->kind : 0;
     if (flags & GFX_SKETCH_REDO_KIND)
         out->redoKind = history.cursor < history.count ? gfxHistoryAt(sketch, history.cursor)->kind : 0;
+    if (flags & GFX_SKETCH_REFINING) out->refining = gfxRenderIsRefining(sketch) ? 1 : 0;
     system->lastError = GFX_OK;
 }
 

@@ -40,23 +40,13 @@ void walkLayer(const GfxSketch* sketch, const GfxLayer* layer, const GfxMatrix& 
         float corners[8];
         switch (entry.type) {
         case GFX_RECORD_FRAME: frame = gfxReadPayload<GfxFrameRecord>(layer, entry).matrix; break;
-        case GFX_RECORD_LAYER_MERGED: {
-            const GfxMergeRecord merge = gfxReadPayload<GfxMergeRecord>(layer, entry);
-            const GfxLayer* merged = gfxLayerAtSlot(sketch, merge.mergedSlot);
-            if (!merged) break;
-            const GfxMatrix inner = gfxMatrixMultiply(gfxMatrixMultiply(outer, frame),
-                                                      gfxMatrixMultiply(merge.view, merged->matrix));
-            walkLayer(sketch, merged, inner, depth + 1, walk);
-            break;
-        }
+        case GFX_RECORD_LAYER_MERGED:
         case GFX_RECORD_CLIPBOARD_PASTED: {
-            const GfxPasteRecord paste = gfxReadPayload<GfxPasteRecord>(layer, entry);
-            const GfxLayer* pasted = gfxLayerAtSlot(sketch, paste.pastedSlot);
-            if (!pasted) break;
-            const GfxMatrix placed = gfxMatrixMultiply(paste.placement, paste.clipView);
-            const GfxMatrix inner =
-                gfxMatrixMultiply(gfxMatrixMultiply(outer, frame), gfxMatrixMultiply(placed, pasted->matrix));
-            walkLayer(sketch, pasted, inner, depth + 1, walk);
+            GfxNestedLayer nested;
+            if (!gfxNestedLayerOf(sketch, layer, entry, &nested)) break;
+            const GfxMatrix inner = gfxMatrixMultiply(gfxMatrixMultiply(outer, frame),
+                                                      gfxMatrixMultiply(nested.placement, nested.layer->matrix));
+            walkLayer(sketch, nested.layer, inner, depth + 1, walk);
             break;
         }
         default:

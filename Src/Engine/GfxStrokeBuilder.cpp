@@ -478,3 +478,195 @@ int32_t gfxBuildCentreLine(int32_t kind, const GfxSample* points, int32_t pointC
         return GFX_ERR_INVALID;
     }
 }
+
+// ----------------------------------------------------------------------------------
+// [SECTION] Incremental stroke rebuild
+// ----------------------------------------------------------------------------------
+bool GfxStrokeRebuilder::create(const GfxAllocator& allocator)
+{
+    allocator_ = allocator;
+    return segments_.create(allocator, GFX_STROKE_REBUILD_ROOM, GFX_STROKE_REBUILD_ROOM) &&
+           output_.create(allocator, GFX_STROKE_REBUILD_ROOM, GFX_STROKE_REBUILD_ROOM) &&
+           boundsSoFar_.create(allocator, GFX_STROKE_REBUILD_ROOM, GFX_STROKE_REBUILD_ROOM);
+}
+
+void GfxStrokeRebuilder::destroy()
+{
+    segments_.destroy();
+    output_.destroy();
+    boundsSoFar_.destroy();
+    for (GfxPool<GfxSample>& pass : passes_) pass.destroy();
+}
+
+void GfxStrokeRebuilder::begin(GfxSmoothing smoothing)
+{
+    smoothing_ = smoothing;
+    consumed_ = 0;
+    firstChanged_ = 0;
+    segments_.reset();
+    output_.reset();
+    boundsSoFar_.reset();
+}
+
+GfxStrokeBounds GfxStrokeRebuilder::bounds() const
+{
+    GfxStrokeBounds bounds;
+    if (boundsSoFar_.count() == 0) return bounds;
+    const BoundsSoFar& all = boundsSoFar_[boundsSoFar_.count() - 1];
+    bounds.x = all.minX;
+    bounds.y = all.minY;
+    bounds.width = all.maxX - all.minX;
+    bounds.height = all.maxY - all.minY;
+    return bounds;
+}
+
+// Starts an open run at `start` (its S0): pass 0 holds only that point.
+bool GfxStrokeRebuilder::resetRun(const GfxSample& start)
+{
+    runStart_ = output_.count() - 1;
+    runChangedFrom_ = 0;
+    for (int32_t k = 0; k <= smoothing_.passes; ++k) passes_[k].reset();
+    return passes_[0].push(start);
+}
+
+// Brings every pass of the open run up to date from the first point that can have
+// changed, and writes the run's final points to the output from there. The sweeps
+// are the ones of gfxBuildCurve (IMPORTANT: same weights, same order, same float
+// rounding), so the points are the same to the bit.
+bool GfxStrokeRebuilder::finishRun()
+{
+    const bool smooth = smoothing_.passes > 0;
+    const int32_t passCount = smooth ? smoothing_.passes : 0;
+    const GfxPool<GfxSample>& emitted = passes_[0];
+    const int32_t last = emitted.count() - 1;             // Sm, run-relative
+    const int32_t rangeEnd = last - (smoothing_.uniform ? 1 : 2);  // last point a sweep changes
+    const double previousWeight = smoothing_.uniform ? 0.5 : 0.2;
+    const double selfWeight = smoothing_.uniform ? 0.0 : 0.6;
+    const double nextWeight = smoothing_.uniform ? 0.5 : 0.2;
+    // A pass reads the next point of the pass before it: each pass can change one
+    // point further back than the one before it, but never S0.
+    for (int32_t k = 1; k <= passCount; ++k) {
+        GfxPool<GfxSample>& pass = passes_[k];
+        const GfxPool<GfxSample>& previous = passes_[k - 1];
+        const int32_t from = std::max(1, runChangedFrom_ - k);
+        pass.truncate(from);
+        if (pass.count() == 0 && !pass.push(previous[0])) return false;  // S0 never changes
+        if (!pass.reserveMore(last + 1 - pass.count())) return false;
+        for (int32_t i = pass.count(); i <= last; ++i) {
+            if (i <= rangeEnd)
+                pass.push(weighted(pass[i - 1], previousWeight, previous[i], selfWeight, previous[i + 1], nextWeight));
+            else
+                pass.push(previous[i]);
+        }
+    }
+    const GfxPool<GfxSample>& final = passes_[passCount];
+    int32_t from = passCount > 0 ? std::max(1, runChangedFrom_ - passCount) : runChangedFrom_;
+    from = std::min(from, output_.count() - runStart_);
+    output_.truncate(runStart_ + from);
+    if (!output_.reserveMore(last + 1 - from)) return false;
+    for (int32_t i = from; i <= last; ++i) {
+        GfxSample point = final[i];
+        if (smooth && i >= 1 && i <= rangeEnd) point.pressure = std::clamp(point.pressure, 0.0f, 1.0f);
+        output_.push(point);
+    }
+    firstChanged_ = std::min(firstChanged_, runStart_ + from);
+    runChangedFrom_ = last + 1;
+    return true;
+}
+
+int32_t GfxStrokeRebuilder::update(const GfxSample* input, int32_t count)
+{
+    if (count < 0 || (count > 0 && !input) || smoothing_.passes < 0 || smoothing_.passes > MAX_PASSES)
+        return GFX_ERR_INVALID;
+    for (int32_t k = 0; k <= smoothing_.passes; ++k)
+        if (!passes_[k].data() && !passes_[k].create(allocator_, GFX_STROKE_REBUILD_ROOM, GFX_STROKE_REBUILD_ROOM))
+            return GFX_ERR_FAILED;
+    if (count < consumed_) consumed_ = 0;  // not the stroke built so far: start over
+    firstChanged_ = output_.count();
+
+    // The last segment built had no point after it: it is the first to change.
+    int32_t segment = consumed_ >= 2 ? consumed_ - 2 : 0;
+    bool continues = false;
+    if (segment == 0) {
+        segments_.reset();
+        output_.reset();
+        firstChanged_ = 0;
+        if (count == 0) {
+            boundsSoFar_.reset();
+            consumed_ = 0;
+            return GFX_OK;
+        }
+        if (!output_.push(input[0]) || !resetRun(input[0])) {
+            consumed_ = 0;
+            return GFX_ERR_FAILED;
+        }
+    } else {
+        const SegmentStart start = segments_[segment];
+        if (start.runStart != runStart_) {
+            consumed_ = 0;  // cannot happen: the last update leaves the segment's run open
+            return update(input, count);
+        }
+        segments_.truncate(segment);
+        continues = start.continuesRun != 0;
+        // The open run is the one the segment belongs to: the last update left it open.
+        passes_[0].truncate(start.outputCount - runStart_);
+        runChangedFrom_ = std::min(runChangedFrom_, passes_[0].count());
+    }
+
+    const bool smoothRuns = !smoothing_.uniform && smoothing_.passes > 0;
+    bool failed = false;
+    for (; segment + 1 < count && !failed; ++segment) {
+        const int32_t emittedBefore = passes_[0].count();
+        if (!segments_.push({runStart_ + emittedBefore, runStart_, continues ? 1 : 0})) {
+            failed = true;
+            break;
+        }
+        const bool hasAfter = segment + 2 < count;
+        const CurvePoint before = continues ? toCurvePoint(input[segment - 1]) : CurvePoint{};
+        const CurvePoint after = hasAfter ? toCurvePoint(input[segment + 2]) : CurvePoint{};
+        const Segment piece = controlPoints(continues ? &before : nullptr, toCurvePoint(input[segment]),
+                                            toCurvePoint(input[segment + 1]), hasAfter ? &after : nullptr);
+        CurveWriter writer(passes_[0]);
+        if (smoothing_.uniform) sampleUniformly(piece, writer);
+        else {
+            GfxCurveSettings settings;
+            settings.distanceTolerance = GFX_STROKE_REBUILD_DISTANCE_TOLERANCE;
+            settings.pressureTolerance = GFX_STROKE_REBUILD_PRESSURE_TOLERANCE;
+            subdivide(piece.start, piece.control1, piece.control2, piece.end, settings, 0, writer);
+        }
+        if (writer.failed()) {
+            failed = true;
+            break;
+        }
+        runChangedFrom_ = std::min(runChangedFrom_, emittedBefore);
+        continues = !piece.endIsCorner;
+        // A corner closes the run for good (unless it is the stroke's provisional end):
+        // its points are final, and the next run starts at the corner.
+        if (piece.endIsCorner && hasAfter && smoothRuns) {
+            if (!finishRun() || !resetRun(output_[output_.count() - 1])) failed = true;
+        }
+    }
+    if (!failed && !finishRun()) failed = true;
+    if (failed) {
+        consumed_ = 0;  // the state is partial: the next update builds everything again
+        return GFX_ERR_FAILED;
+    }
+    consumed_ = count;
+
+    // Bounds of every prefix, so a rebuild rescans only the points it changed.
+    boundsSoFar_.truncate(firstChanged_);
+    if (!boundsSoFar_.reserveMore(output_.count() - boundsSoFar_.count())) {
+        consumed_ = 0;
+        return GFX_ERR_FAILED;
+    }
+    for (int32_t i = boundsSoFar_.count(); i < output_.count(); ++i) {
+        const GfxSample& p = output_[i];
+        if (i == 0) {
+            boundsSoFar_.push({p.x, p.y, p.x, p.y});
+            continue;
+        }
+        const BoundsSoFar& b = boundsSoFar_[i - 1];
+        boundsSoFar_.push({std::min(b.minX, p.x), std::min(b.minY, p.y), std::max(b.maxX, p.x), std::max(b.maxY, p.y)});
+    }
+    return GFX_OK;
+}

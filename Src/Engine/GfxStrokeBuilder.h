@@ -42,6 +42,7 @@ constexpr int32_t GFX_CURVE_MAX_DEPTH = 48;          // subdivision safety net; 
 constexpr float GFX_STROKE_COORDINATE_LIMIT = 1.0e6f;  // viewport pixels; far beyond any window
 constexpr float GFX_STROKE_PRESSURE_LIMIT = 1.0e3f;
 constexpr int32_t GFX_ELLIPSE_CENTRE_LINE_STEPS = 120;  // 3-degree steps, then the first point again
+constexpr int32_t GFX_STROKE_REBUILD_ROOM = 256;        // first room (and least growth) of the rebuilder's pools
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Settings
@@ -114,6 +115,69 @@ GfxStrokeBounds gfxStrokeBoundsOf(const GfxSample* points, int32_t count);
 // `raw` is never changed. Errors as gfxBuildCurve.
 int32_t gfxRebuildStroke(const GfxPool<GfxSample>& raw, const GfxSample* finalSample, GfxSmoothing smoothing,
                          GfxPool<GfxSample>& copy, GfxPool<GfxSample>& points, GfxStrokeBounds* bounds);
+
+// ----------------------------------------------------------------------------------
+// [SECTION] Incremental stroke rebuild
+// ----------------------------------------------------------------------------------
+// The stroke being drawn, rebuilt as its kept samples arrive with exactly the points a
+// rebuild from all of them gives (gfxRebuildStroke with the same smoothing), but
+// redoing only the tail that can change: new samples alter the last segment's control
+// points and nothing before it, so the builder keeps the state at every segment's
+// start and every smoothing pass's values for the run still open (runs end at
+// corners), and resumes from the last segment. A pass changes one point further back
+// than the pass before it, so with k passes at most the last few points move.
+//
+//   begin:  rebuilder.begin(smoothing)
+//   every rebuild: rebuilder.update(raw.data(), raw.count()); the points from
+//           firstChanged() on are new, points() holds the whole curve, bounds() its box.
+// The input must only grow between updates (samples appended, none changed) and
+// hold usable points only (gfxStrokePointUsable), as the sample filter leaves them.
+class GfxStrokeRebuilder {
+public:
+    GfxStrokeRebuilder() = default;
+    GfxStrokeRebuilder(const GfxStrokeRebuilder&) = delete;
+    GfxStrokeRebuilder& operator=(const GfxStrokeRebuilder&) = delete;
+
+    // Pools come from `allocator`; false when memory runs out.
+    bool create(const GfxAllocator& allocator);
+    void destroy();
+    // A new stroke (the pools are kept).
+    void begin(GfxSmoothing smoothing);
+    // The curve through input[0..count-1]. GFX_ERR_FAILED when memory runs out (the
+    // next update then starts over), GFX_ERR_INVALID for bad arguments.
+    int32_t update(const GfxSample* input, int32_t count);
+
+    const GfxPool<GfxSample>& points() const { return output_; }
+    // Index of the first point that may differ from the previous update's result.
+    int32_t firstChanged() const { return firstChanged_; }
+    GfxStrokeBounds bounds() const;
+
+    static constexpr int32_t MAX_PASSES = 32;  // more passes than any smoothing level uses
+
+private:
+    struct SegmentStart {
+        int32_t outputCount;  // points emitted before the segment
+        int32_t runStart;     // output index of the point that started its run
+        int32_t continuesRun; // 1 when the segment continues a run (its start is no corner)
+    };
+    struct BoundsSoFar {
+        float minX, minY, maxX, maxY;
+    };
+    bool finishRun();
+    bool resetRun(const GfxSample& start);
+
+    GfxAllocator allocator_;
+    GfxSmoothing smoothing_;
+    GfxPool<SegmentStart> segments_;
+    GfxPool<GfxSample> output_;
+    GfxPool<BoundsSoFar> boundsSoFar_;  // of output_[0..i], for bounds without a rescan
+    // The open run's emitted points (pass 0) and each smoothing pass's values, run-relative.
+    GfxPool<GfxSample> passes_[MAX_PASSES + 1];
+    int32_t runStart_ = 0;
+    int32_t runChangedFrom_ = 0;  // first pass-0 index changed since the passes were last computed
+    int32_t consumed_ = 0;        // input points the last update was built from
+    int32_t firstChanged_ = 0;
+};
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Centre lines for cells

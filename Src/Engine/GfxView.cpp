@@ -131,7 +131,7 @@ void gfxViewChanged(GfxSketch* sketch)
 {
     gfxMatrixInvert(sketch->view, &sketch->viewInverse);
     markAllFramesStale(sketch);
-    sketch->needsRedraw = 1;
+    sketch->viewRedraw = 1;
 }
 
 void gfxApplyViewTransform(GfxSketch* sketch, const GfxMatrix& transform, float scaleFactor)
@@ -154,7 +154,7 @@ void gfxResetView(GfxSketch* sketch)
     sketch->viewScale = 1.0f;
     sketch->paper.textureMatrix = gfxMatrixIdentity();
     markAllFramesStale(sketch);
-    sketch->needsRedraw = 1;
+    sketch->viewRedraw = 1;
     sketch->system->lastError = GFX_OK;
 }
 
@@ -176,7 +176,7 @@ void gfxBeginViewGesture(GfxSketch* sketch, const GfxGesture* gesture)
     }
     sketch->viewGesture.kind = gesture->kind + 1;
     sketch->viewGesture.gesture = clampedViewGesture(*gesture, sketch->viewScale);
-    sketch->needsRedraw = 1;
+    sketch->viewRedraw = 1;
     sketch->system->lastError = GFX_OK;
 }
 
@@ -190,7 +190,7 @@ void gfxUpdateViewGesture(GfxSketch* sketch, const GfxGesture* gesture)
     GfxGesture g = clampedViewGesture(*gesture, sketch->viewScale);
     g.kind = sketch->viewGesture.kind - 1;  // the kind is the one begun
     sketch->viewGesture.gesture = g;
-    sketch->needsRedraw = 1;
+    sketch->viewRedraw = 1;
     sketch->system->lastError = GFX_OK;
 }
 
@@ -302,6 +302,9 @@ void gfxSetViewport(GfxSketch* sketch, float x, float y, float width, float heig
         }
         if (sketch->liveTexture) glDeleteTextures(1, &sketch->liveTexture);
         sketch->liveTexture = 0;
+        if (sketch->render.refineTexture) glDeleteTextures(1, &sketch->render.refineTexture);
+        sketch->render.refineTexture = 0;
+        sketch->render.refineSlot = -1;
         if (w > sketch->layerTextureSize[0]) sketch->layerTextureSize[0] = w;
         if (h > sketch->layerTextureSize[1]) sketch->layerTextureSize[1] = h;
     }

@@ -182,4 +182,73 @@ TEST_F(DocumentFiles, AFailedSaveWarnsKeepsTheWorkAndStopsNew)
     EXPECT_FALSE(controller().isClean());
 }
 
+// Menu saves run in the background: the canvas is written down at once, the file is
+// compressed and written by the save worker, the outcome arrives on the main thread.
+TEST_F(DocumentFiles, ABackgroundSaveWritesWhatTheCanvasHeldWhileDrawingGoesOn)
+{
+    create();
+    drawStroke(100);
+    const std::string file = path("background.art");
+    window_.fileAnswers = {file};
+    controller().files().saveCommand();
+    EXPECT_EQ(window_.windowTitle, "Vellumin-Free - background.art");
+    drawStroke(200);  // while the file is written: not part of it
+    controller().files().finishPendingSave();
+    EXPECT_TRUE(window_.messages.empty());
+    EXPECT_TRUE(controller().files().hasFileName());
+    EXPECT_EQ(controller().files().recentFiles()[0], file);
+    EXPECT_FALSE(controller().isClean());  // the second stroke is not saved
+
+    controller().markClean();
+    ASSERT_TRUE(controller().files().openDocument(file));
+    EXPECT_EQ(strokeCount(), 1);
+    // The file's time is our own: saving again asks nothing.
+    drawStroke(300);
+    EXPECT_TRUE(controller().files().saveDocumentInBackground(file));
+    controller().files().finishPendingSave();
+    EXPECT_TRUE(window_.messages.empty());
+    EXPECT_TRUE(controller().isClean());
+}
+
+TEST_F(DocumentFiles, AFailedBackgroundSaveWarnsAndLeavesTheDocumentUnsavedAsBefore)
+{
+    create();
+    const std::string file = path("first.art");
+    drawStroke(100);
+    ASSERT_TRUE(controller().files().saveDocument(file));
+    drawStroke(200);
+    const std::string unwritable = root_ + "/no such folder/canvas.art";
+    ASSERT_TRUE(controller().files().saveDocumentInBackground(unwritable));
+    controller().files().finishPendingSave();
+    ASSERT_EQ(window_.messages.size(), 1u);
+    EXPECT_EQ(window_.messages[0].text, messageFor(FILE_ERR_CANNOT_OPEN));
+    EXPECT_EQ(window_.messages[0].caption, "Warning");
+    EXPECT_FALSE(controller().isClean());
+    EXPECT_EQ(controller().files().fileName(), file);  // still the document's own file
+    EXPECT_EQ(window_.windowTitle, "Vellumin-Free - first.art");
+    EXPECT_EQ(controller().files().recentFiles()[0], file);
+}
+
+TEST_F(DocumentFiles, SavesQueuedBehindEachOtherAndTheExitPromptWaitForTheWrite)
+{
+    create();
+    drawStroke(100);
+    ASSERT_TRUE(controller().files().saveDocumentInBackground(path("one.art")));
+    drawStroke(200);
+    ASSERT_TRUE(controller().files().saveDocumentInBackground(path("two.art")));  // waits for "one" first
+    EXPECT_EQ(controller().files().recentFiles()[0], path("one.art"));
+    // A failing save that is still running must not let the exit prompt pass as clean.
+    ASSERT_TRUE(controller().files().saveDocumentInBackground(root_ + "/no such folder/x.art"));
+    window_.messageAnswers = {MessageAnswer::No};
+    controller().files().askSaveBeforeExit(false);
+    ASSERT_EQ(window_.messages.size(), 2u);
+    EXPECT_EQ(window_.messages[0].text, messageFor(FILE_ERR_CANNOT_OPEN));
+    EXPECT_EQ(window_.messages[1].text, "Save changes before exiting?");
+    struct stat info {};
+    EXPECT_EQ(stat(path("one.art").c_str(), &info), 0);
+    EXPECT_EQ(stat(path("two.art").c_str(), &info), 0);
+    ASSERT_TRUE(controller().files().openDocument(path("two.art")));
+    EXPECT_EQ(strokeCount(), 2);
+}
+
 }  // namespace

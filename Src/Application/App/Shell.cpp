@@ -367,6 +367,12 @@ void Shell::drawFrame()
         gfxRenderSketch(controller->canvas());
         int32_t code = gfxGetLastError(controller->engine());
         if (code != GFX_OK) fatal(controller, code);
+        // After a zoom, pan or turn a large canvas shows its layers moved at once and
+        // redraws them over the next frames: ask for those frames.
+        GfxSketchAttributes refining;
+        refining.flags = GFX_SKETCH_REFINING;
+        gfxGetSketchAttributes(controller->canvas(), &refining);
+        if (refining.refining) window_.postRedisplay();
         // The marquee and the open transform rectangle, over the canvas (Selection.h).
         controller->selection().drawOverlay();
     }

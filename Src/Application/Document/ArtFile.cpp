@@ -480,7 +480,7 @@ int32_t ArtSketchSink::load(const uint8_t* blob, size_t blobBytes)
     if (!system_) return ART_ERROR_NO_DOCUMENT;
     if (blobBytes > INT32_MAX) return GFX_ERR_FAILED;
     if (sketch_) gfxDestroySketch(sketch_);
-    sketch_ = gfxCreateSketchFromBlob(system_, blob, static_cast<int32_t>(blobBytes));
+    sketch_ = gfxCreateSketchFromBlobWithFlags(system_, blob, static_cast<int32_t>(blobBytes), loadFlags_);
     const int32_t code = gfxGetLastError(system_);
     if (!sketch_) return code != GFX_OK ? code : GFX_ERR_FAILED;
     return GFX_OK;

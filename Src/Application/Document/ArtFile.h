@@ -131,15 +131,17 @@ private:
 
 // Loads the blob into a new sketch of `system` (a GL context must be current). The
 // sketch belongs to the sink until taken; an untaken one is destroyed with the sink.
+// `loadFlags`: GFX_LOAD_* (GFX_LOAD_NO_CELLS for uses that never draw).
 class ArtSketchSink : public ArtBlobSink {
 public:
-    explicit ArtSketchSink(GfxSystem* system) : system_(system) {}
+    explicit ArtSketchSink(GfxSystem* system, int32_t loadFlags = 0) : system_(system), loadFlags_(loadFlags) {}
     ~ArtSketchSink() override;
     int32_t load(const uint8_t* blob, size_t blobBytes) override;
     GfxSketch* takeSketch();
 
 private:
     GfxSystem* system_;
+    int32_t loadFlags_;
     GfxSketch* sketch_ = nullptr;
 };
 

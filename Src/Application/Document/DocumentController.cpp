@@ -51,6 +51,8 @@ std::unique_ptr<DocumentController> DocumentController::create(WindowLayer& wind
 
 DocumentController::~DocumentController()
 {
+    // A file still being written needs the engine's memory hooks; its outcome is told.
+    files_.finishPendingSave();
     tools_.finishInteraction();
     pins_.reset();
     // Destroying the system destroys every canvas it still holds.
@@ -116,6 +118,12 @@ void DocumentController::checkEngine()
     if (!engine_) fatal(this, GFX_ERR_INVALID);
     const int32_t code = gfxGetLastError(engine_);
     if (code != GFX_OK) fatal(this, code);
+}
+
+bool DocumentController::isClean()
+{
+    files_.finishPendingSave();
+    return cleanFlag_ != 0;
 }
 
 void DocumentController::requestRedraw() { window_.postRedisplay(); }

@@ -128,7 +128,8 @@ public:
     void checkEngine();
 
     // ---- the document's state ---------------------------------------------------------------
-    bool isClean() const { return cleanFlag_ != 0; }
+    // Waits for a background save first: the answer must hold if it fails.
+    bool isClean();
     void markClean() { cleanFlag_ = 1; }
     void markChanged() { cleanFlag_ = 0; }
 

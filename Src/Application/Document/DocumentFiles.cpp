@@ -7,12 +7,14 @@
 #include "App/Fatal.h"
 #include "Paths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 namespace {
 
 constexpr size_t PATH_LIMIT = 1023;
+constexpr int32_t SAVE_POLL_MILLISECONDS = 20;
 
 }  // namespace
 
@@ -116,13 +118,8 @@ void DocumentFiles::openRecentCommand(int32_t index)
 bool DocumentFiles::saveDocument(const std::string& path)
 {
     document_.tools().finishInteraction();
-    const int64_t modified = artFileModificationTime(path);
-    if (modified != 0 && modified > fileTime_) {
-        const MessageAnswer answer =
-            showMessage(&document_, "This file has changed since last save. Do you want to override it?", "Warning",
-                        MessageKind::Question);
-        if (answer != MessageAnswer::Yes) return false;
-    }
+    finishPendingSave();  // a second save waits for the first
+    if (!overwriteAllowed(path)) return false;
 
     const ArtHeader header = fileHeader(true);
     ArtSketchSource source(document_.canvas());
@@ -141,6 +138,83 @@ bool DocumentFiles::saveDocument(const std::string& path)
     addRecentFile(path);
     return true;
 }
+
+bool DocumentFiles::overwriteAllowed(const std::string& path)
+{
+    const int64_t modified = artFileModificationTime(path);
+    if (modified == 0 || modified <= fileTime_) return true;
+    return showMessage(&document_, "This file has changed since last save. Do you want to override it?", "Warning",
+                       MessageKind::Question) == MessageAnswer::Yes;
+}
+
+// ---------------------------------------------------------------------------------------
+// [SECTION] Saving in the background
+// ---------------------------------------------------------------------------------------
+
+// The question about a file changed by someone else, then the canvas written down
+// (the quick part). False when nothing is to be written.
+bool DocumentFiles::prepareSave(const std::string& path, SaveJob* job)
+{
+    document_.tools().finishInteraction();
+    finishPendingSave();  // a second save waits for the first
+    if (!overwriteAllowed(path)) return false;
+    GfxSketch* canvas = document_.canvas();
+    job->path = path;
+    job->header = fileHeader(true);
+    job->format = 0;
+    job->system = document_.engine();
+    job->raw = canvas ? gfxSerializeSketchRaw(canvas, job->format, &job->rawBytes) : nullptr;
+    if (!job->raw) {
+        const int32_t code = canvas ? gfxGetLastError(document_.engine()) : ART_ERROR_NO_DOCUMENT;
+        showWarning(&document_, messageFor(code != GFX_OK ? code : GFX_ERR_FAILED));
+        return false;
+    }
+    return true;
+}
+
+bool DocumentFiles::saveDocumentInBackground(const std::string& path)
+{
+    SaveJob job;
+    if (!prepareSave(path, &job)) return false;
+    // What the file will hold is fixed now: the document counts as saved from here,
+    // and anything drawn meanwhile makes it unsaved again as usual.
+    const FileIdentity previous{hasFileName_, fileName_, fileTime_, readByArtReader_};
+    hasFileName_ = true;
+    document_.markClean();
+    fileName_ = path.substr(0, PATH_LIMIT);
+    readByArtReader_ = false;
+    saveWorker_.start(std::move(job),
+                      [this, previous](const SaveOutcome& outcome) { finishBackgroundSave(outcome, previous); });
+    pollBackgroundSave();
+    return true;
+}
+
+void DocumentFiles::finishBackgroundSave(const SaveOutcome& outcome, const FileIdentity& previous)
+{
+    if (outcome.code == ART_OK) {
+        // The file's own time, so our next save does not take it for someone else's change.
+        fileTime_ = std::max(static_cast<int64_t>(std::time(nullptr)), artFileModificationTime(outcome.path));
+        addRecentFile(outcome.path);
+        return;
+    }
+    // As a failed save always did: the old file is untouched, the canvas is unsaved.
+    hasFileName_ = previous.hasFileName;
+    fileName_ = previous.fileName;
+    fileTime_ = previous.fileTime;
+    readByArtReader_ = previous.readByArtReader;
+    document_.markChanged();
+    document_.showDocumentTitle();
+    showWarning(&document_, messageFor(outcome.code));
+}
+
+// Completions arrive on the main thread through a short timer while a save runs.
+void DocumentFiles::pollBackgroundSave()
+{
+    saveWorker_.deliverCompleted();
+    if (saveWorker_.busy()) document_.window().startTimer(SAVE_POLL_MILLISECONDS, [this] { pollBackgroundSave(); });
+}
+
+void DocumentFiles::finishPendingSave() { saveWorker_.wait(); }
 
 ArtHeader DocumentFiles::fileHeader(bool withPins)
 {
@@ -166,7 +240,7 @@ void DocumentFiles::saveToChosenPath(const std::string& path)
 {
     if (path.empty()) return;
     document_.window().setCursor(CursorKind::Busy);
-    saveDocument(path);
+    saveDocumentInBackground(path);
     document_.showDocumentTitle();
     document_.window().drawFrameNow();
     document_.tools().restoreCursor();
@@ -197,6 +271,7 @@ void DocumentFiles::forgetFile()
 
 MessageAnswer DocumentFiles::askSaveChanges()
 {
+    finishPendingSave();
     if (document_.isClean()) return MessageAnswer::No;
     const MessageAnswer answer = showMessage(&document_, "Save changes?", "Save Changes", MessageKind::WarningYesNoCancel);
     if (answer == MessageAnswer::Yes) {
@@ -214,6 +289,7 @@ MessageAnswer DocumentFiles::askSaveChanges()
 
 void DocumentFiles::askSaveBeforeExit(bool crashing)
 {
+    finishPendingSave();
     if (document_.isClean()) return;
     const char* text = crashing ? "Vellumin has experienced an unexpected problem and is about to terminate itself! "
                                   "Would you like to try saving your work?"

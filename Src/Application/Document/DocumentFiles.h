@@ -6,6 +6,7 @@
 // user; a failed open leaves a new empty canvas. The .art bytes are ArtFile.h's.
 #pragma once
 
+#include "Document/SaveWorker.h"
 #include "Menus/MenuModel.h"
 #include "WindowLayer.h"
 
@@ -46,6 +47,13 @@ public:
     // since our last open or save); false when nothing was written. A failure is told
     // to the user and leaves the document as it was.
     bool saveDocument(const std::string& path);
+    // The same in the background: the canvas is written down at once, compressed and
+    // written by the save worker while the window stays usable; the document counts
+    // as saved unless the write fails, which is then told and leaves the document
+    // unsaved with its previous file name. False when nothing was started.
+    bool saveDocumentInBackground(const std::string& path);
+    // Waits for a background save still running and reports how it ended.
+    void finishPendingSave();
     // Opens `path` into a new canvas; an unreadable file leaves a new empty canvas.
     // Does not ask about unsaved changes (the commands above do). True when read.
     bool openDocument(const std::string& path);
@@ -66,8 +74,21 @@ public:
     ArtHeader fileHeader(bool withPins);
 
 private:
-    // Saves to the path chosen (the busy cursor while it runs), then shows the title.
+    // Saves to the path chosen in the background (the busy cursor while the canvas is
+    // written down), then shows the title.
     void saveToChosenPath(const std::string& path);
+    // The identity a background save replaces, given back when it fails.
+    struct FileIdentity {
+        bool hasFileName;
+        std::string fileName;
+        int64_t fileTime;
+        bool readByArtReader;
+    };
+    // The question about a file changed by someone else since our last open or save.
+    bool overwriteAllowed(const std::string& path);
+    bool prepareSave(const std::string& path, SaveJob* job);
+    void finishBackgroundSave(const SaveOutcome& outcome, const FileIdentity& previous);
+    void pollBackgroundSave();
     void applyArtHeader(const ArtHeader& header);
     void finishOpen(bool read, const std::string& path);
 
@@ -80,4 +101,5 @@ private:
     // With no recent files the first entry tells the user so.
     std::array<std::string, RECENT_CAPACITY> recentFiles_{"No recent files"};
     int32_t recentFileCount_ = 0;
+    SaveWorker saveWorker_;
 };
