@@ -1,9 +1,11 @@
 // vellumin-cli — looks into and converts .art documents without a window.
 //   vellumin-cli info FILE                       JSON summary on standard output
 //   vellumin-cli convert IN OUT --format 0|1     rewrites IN as OUT in blob format 0 or 1
+//   vellumin-cli --help | --version
 // Exit codes: 0 success, 1 a file could not be read or written, 2 wrong usage.
 #include "Document/ArtFile.h"
 #include "ArtSummary.h"
+#include "CliHelp.h"
 #include "HeadlessGl.h"
 
 #include "Gfx.h"
@@ -139,6 +141,8 @@ bool parseFormat(const char* text, int32_t* format)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && isHelpOption(argv[1])) return printCliHelp(stdout);
+    if (argc == 2 && isVersionOption(argv[1])) return printCliVersion(stdout);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
     int32_t format = 0;
     if (argc == 6 && std::strcmp(argv[1], "convert") == 0 && std::strcmp(argv[4], "--format") == 0 &&
