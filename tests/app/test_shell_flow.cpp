@@ -2,6 +2,8 @@
 #include "CrashHandler.h"
 #include "App/Shell.h"
 
+#include <filesystem>
+
 namespace {
 
 // Start-up and shutdown on the scripted window layer with a real GL context.
@@ -37,7 +39,9 @@ TEST_F(ShellFlow, StartUpOpensOneUntitledWindowPlacedAgainstTheScreen)
     EXPECT_EQ(window_.placed.top, 100);
     EXPECT_EQ(window_.placed.width, window_.screen.width - 200);
     EXPECT_TRUE(window_.maximised);
-    EXPECT_EQ(window_.toolkitBundle, Shell::resourceDirectory(program_) + "/VelluminResources.rcc");
+    // The bundle of the real program's resources (found from this executable's folder).
+    EXPECT_TRUE(std::filesystem::equivalent(window_.toolkitBundle,
+                                            Shell::resourceDirectory(program_) + "/VelluminResources.rcc"));
     EXPECT_TRUE(crash::installed());
     EXPECT_TRUE(window_.messages.empty());
     ASSERT_NE(theController(), nullptr);
