@@ -2,7 +2,8 @@
 # Builds everything and runs the whole test suite: the engine suite under AddressSanitizer
 # and UndefinedBehaviorSanitizer, a fixed-seed fuzzing run of the document readers, then
 # every test (engine, application, command-line and window tests; window tests start
-# their own Xvfb when no display is set).
+# their own Xvfb when no display is set; the desktop tests install into a staging
+# folder, build the Debian package and install and remove it with apt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}

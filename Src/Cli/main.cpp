@@ -2,9 +2,11 @@
 //   vellumin-cli info FILE                       JSON summary on standard output
 //   vellumin-cli convert IN OUT --format 0|1     rewrites IN as OUT in blob format 0 or 1
 //   vellumin-cli export FILE OUT [options]       PNG, JPEG or PSD (Export/CommandLineExport.h)
+//   vellumin-cli --help | --version
 // Exit codes: 0 success, 1 a file could not be read, rendered or written, 2 wrong usage.
 #include "Document/ArtFile.h"
 #include "ArtSummary.h"
+#include "CliHelp.h"
 #include "Export/CommandLineExport.h"
 #include "HeadlessGl.h"
 
@@ -199,6 +201,8 @@ bool parseFormat(const char* text, int32_t* format)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && isHelpOption(argv[1])) return printCliHelp(stdout);
+    if (argc == 2 && isVersionOption(argv[1])) return printCliVersion(stdout);
     if (argc == 3 && std::strcmp(argv[1], "info") == 0) return info(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "export") == 0) return exportDocument({argv + 2, argv + argc});
     int32_t format = 0;

@@ -513,6 +513,11 @@ bool LinuxWindowLayer::createWindow(const WindowRect& rect, bool maximised)
     if (state.display) {
         state.protocols = XInternAtom(state.display, "WM_PROTOCOLS", False);
         state.deleteWindow = XInternAtom(state.display, "WM_DELETE_WINDOW", False);
+        // The class docks and task bars match to the launcher (its StartupWMClass), for
+        // its name and icon; freeglut sets none.
+        char instanceName[] = "vellumin", className[] = "Vellumin";
+        XClassHint classHint{instanceName, className};
+        XSetClassHint(state.display, state.xWindow, &classHint);
         watchCtrlKeys();
     }
     glutDisplayFunc(onDisplay);

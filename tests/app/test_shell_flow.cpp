@@ -3,6 +3,8 @@
 #include "App/Shell.h"
 #include "GUI/HUD.h"
 
+#include <filesystem>
+
 namespace {
 
 // Start-up and shutdown on the scripted window layer with a real GL context.
@@ -38,7 +40,9 @@ TEST_F(ShellFlow, StartUpOpensOneUntitledWindowPlacedAgainstTheScreen)
     EXPECT_EQ(window_.placed.top, 100);
     EXPECT_EQ(window_.placed.width, window_.screen.width - 200);
     EXPECT_TRUE(window_.maximised);
-    EXPECT_EQ(window_.toolkitBundle, Shell::resourceDirectory(program_) + "/VelluminResources.rcc");
+    // The bundle of the real program's resources (found from this executable's folder).
+    EXPECT_TRUE(std::filesystem::equivalent(window_.toolkitBundle,
+                                            Shell::resourceDirectory(program_) + "/VelluminResources.rcc"));
     EXPECT_TRUE(crash::installed());
     EXPECT_TRUE(window_.messages.empty());
     ASSERT_NE(theController(), nullptr);

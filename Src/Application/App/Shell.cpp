@@ -11,6 +11,7 @@
 #include "Input/InputDevices.h"
 #include "Paths.h"
 #include "App/ProductInfo.h"
+#include "App/ResourceLocation.h"
 #include "Commands/ScriptConsole.h"
 #include "Canvas/Selection.h"
 #include "GUI/GUIFontManager.h"
@@ -183,8 +184,9 @@ void Shell::startUp(int argc, char** argv)
     window_.setEvents(events);
     window_.startTimer(QT_PUMP_MILLISECONDS, [this] { pumpToolkit(); });
 
-    // Resources: the folder beside the executable (Qt needs its bundle from there).
-    std::string resources = resourceDirectory(argc > 0 ? argv[0] : nullptr);
+    // Resources: beside the executable in a build tree, share/vellumin when installed (Qt
+    // needs its bundle from there).
+    std::string resources = findResourceDirectory(realExecutablePath(), argc > 0 ? argv[0] : nullptr);
 
     // Qt: the application object beside freeglut, and the resource bundle.
     window_.startToolkit(argc, argv, resources + "/VelluminResources.rcc");
