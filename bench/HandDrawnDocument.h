@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-inline constexpr int32_t kPointsPerStroke = 500;
+inline constexpr int32_t POINTS_PER_STROKE = 500;
 
 // A raw blob of one layer holding `points` points in strokes of 500, marker pen.
 inline std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int64_t points)
@@ -30,7 +30,7 @@ inline std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int6
     b.putInt32(1);
     gfxBlobPutLayer(&b, GfxBlobLayer{});
     b.putInt32(0);
-    const int64_t strokes = (points + kPointsPerStroke - 1) / kPointsPerStroke;
+    const int64_t strokes = (points + POINTS_PER_STROKE - 1) / POINTS_PER_STROKE;
     b.putInt32(static_cast<int32_t>(2 + strokes));
     b.putInt32(0);
     b.putInt32(GFX_BLOB_OPERATION_LAYER_ADDED);
@@ -43,7 +43,7 @@ inline std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int6
 
     std::mt19937 generator(11);
     std::normal_distribution<float> turn(0.0f, 0.25f);
-    std::vector<GfxSample> stroke(kPointsPerStroke);
+    std::vector<GfxSample> stroke(POINTS_PER_STROKE);
     for (int64_t s = 0; s < strokes; ++s) {
         float x = static_cast<float>(s % 40) * 25.0f, y = static_cast<float>(s % 97) * 8.0f;
         float heading = static_cast<float>(s), pressure = 0.5f;
@@ -57,7 +57,7 @@ inline std::vector<uint8_t> handDrawnRawBlob(const GfxAllocator& allocator, int6
         GfxBlobRecord record;
         record.type = GFX_RECORD_FREEHAND;
         record.points = stroke.data();
-        record.pointCount = kPointsPerStroke;
+        record.pointCount = POINTS_PER_STROKE;
         b.putInt32(0);
         gfxBlobPutRecord(&b, record, GFX_BLOB_VERSION_DELTA5, &scratch);
     }

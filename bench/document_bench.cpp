@@ -30,7 +30,7 @@ int64_t documentPoints()
     const char* points = std::getenv("VELLUMIN_BENCH_POINTS");
     return points ? std::max<int64_t>(1, std::atoll(points)) : 1'000'000;
 }
-const int64_t kPoints = documentPoints();
+const int64_t DOCUMENT_POINTS = documentPoints();
 
 double secondsNow()
 {
@@ -72,7 +72,7 @@ Document& document()
     if (d.sketch) return d;
     if (!glTestContextMakeCurrent()) std::abort();
     d.system = gfxCreateSystem();
-    std::vector<uint8_t> raw = handDrawnRawBlob(d.system->allocator, kPoints);
+    std::vector<uint8_t> raw = handDrawnRawBlob(d.system->allocator, DOCUMENT_POINTS);
     d.sketch = gfxCreateSketchFromRawBlob(d.system, raw.data(), raw.size());
     if (!d.sketch) std::abort();
     d.blob = gfxSerializeSketch(d.sketch, 0);
@@ -101,7 +101,7 @@ void BM_Open(benchmark::State& state)
             break;
         }
         glFinish();
-        growthPerPoint = 1024.0 * static_cast<double>(statusKilobytes("VmHWM:") - before) / kPoints;
+        growthPerPoint = 1024.0 * static_cast<double>(statusKilobytes("VmHWM:") - before) / DOCUMENT_POINTS;
         const GfxLayer* layer = gfxLayerAtPosition(loaded, 0);
         reservedPerUsed = layer->verticesUsed ? static_cast<double>(layer->verticesReserved) / layer->verticesUsed : 0;
         state.PauseTiming();

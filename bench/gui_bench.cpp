@@ -18,8 +18,8 @@
 
 namespace {
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
+constexpr int WIDTH = 1280;
+constexpr int HEIGHT = 800;
 
 GUIFontManager* fonts()
 {
@@ -46,16 +46,16 @@ void buildHud(int32_t scale)
     HUD& hud = HUD::instance();
     hud.forget();
     hud.build(nullptr, VELLUMIN_RESOURCES, scale == 2, fonts());
-    hud.layout(0, 0, kWidth * scale, kHeight * scale);
+    hud.layout(0, 0, WIDTH * scale, HEIGHT * scale);
 }
 
 void drawHud(benchmark::State& state, bool finish)
 {
     if (!glTestContextMakeCurrent()) state.SkipWithError("no GL context");
     const int32_t scale = static_cast<int32_t>(state.range(0));
-    GlTestFramebuffer frame(kWidth * scale, kHeight * scale);
+    GlTestFramebuffer frame(WIDTH * scale, HEIGHT * scale);
     buildHud(scale);
-    projection(kWidth * scale, kHeight * scale);
+    projection(WIDTH * scale, HEIGHT * scale);
     for (auto _ : state) {
         HUD::instance().draw();
         if (finish) glFinish();
@@ -90,7 +90,7 @@ void BM_HudLayoutAfterResize(benchmark::State& state)
     bool wide = false;
     for (auto _ : state) {
         wide = !wide;
-        HUD::instance().layout(0, 0, wide ? 1600 : kWidth, wide ? 1000 : kHeight);
+        HUD::instance().layout(0, 0, wide ? 1600 : WIDTH, wide ? 1000 : HEIGHT);
     }
     HUD::instance().forget();
 }

@@ -23,17 +23,17 @@
 
 namespace {
 
-constexpr int32_t kWidth = 1280;
-constexpr int32_t kHeight = 800;
-constexpr int32_t kPen = 11;
-constexpr int32_t kSamplesPerStroke = 200;  // one second at 200 Hz
+constexpr int32_t WIDTH = 1280;
+constexpr int32_t HEIGHT = 800;
+constexpr int32_t PEN = 11;
+constexpr int32_t SAMPLES_PER_STROKE = 200;  // one second at 200 Hz
 
 struct Rig {
     ScriptedWindowLayer window;
     std::unique_ptr<DocumentController> controller;
     std::unique_ptr<InputDevices> devices;
     XInputDecoder decoder;
-    XWindowGeometry geometry{kHeight, kWidth, kHeight};
+    XWindowGeometry geometry{HEIGHT, WIDTH, HEIGHT};
     double phase = 0;
     int32_t samplesInStroke = 0;
 };
@@ -41,7 +41,7 @@ struct Rig {
 XInputDevice penDevice()
 {
     XInputDevice pen;
-    pen.description.id = kPen;
+    pen.description.id = PEN;
     pen.description.role = InputDeviceRole::Pen;
     pen.description.x = {0, 31496, 100000};
     pen.description.y = {0, 19685, 100000};
@@ -57,16 +57,16 @@ Rig& rig()
     static Rig* shared = [] {
         auto* r = new Rig;
         r->window.glExtensionLoader = [] { return glTestContextMakeCurrent(); };
-        r->window.width = kWidth;
-        r->window.height = kHeight;
+        r->window.width = WIDTH;
+        r->window.height = HEIGHT;
         setWindowLayer(&r->window);
         r->controller = DocumentController::create(r->window, VELLUMIN_RESOURCES);
         if (!r->controller) std::abort();
         setTheController(r->controller.get());
         DocumentController& c = *r->controller;
-        c.windowState().clientWidth = kWidth;
-        c.windowState().clientHeight = kHeight;
-        gfxSetViewport(c.canvas(), 0, 0, kWidth, kHeight);
+        c.windowState().clientWidth = WIDTH;
+        c.windowState().clientHeight = HEIGHT;
+        gfxSetViewport(c.canvas(), 0, 0, WIDTH, HEIGHT);
         r->devices = std::make_unique<InputDevices>([] { return 0.0; });
         r->devices->setController(&c);
         c.input().setPointerDevices(r->devices.get());
@@ -74,7 +74,7 @@ Rig& rig()
         r->decoder.addDevice(pen);
         DeviceInputRecord found;
         found.kind = DeviceInputKind::DeviceFound;
-        found.deviceId = kPen;
+        found.deviceId = PEN;
         found.device = pen.description;
         r->devices->receive(found);
         return r;
@@ -93,12 +93,12 @@ void penEvent(Rig& r, int evtype, int32_t* x, int32_t* y)
     XISetMask(mask, 0);
     XISetMask(mask, 1);
     XISetMask(mask, 2);
-    double values[3] = {screenX / (kWidth - 1) * 31496, screenY / (kHeight - 1) * 19685,
+    double values[3] = {screenX / (WIDTH - 1) * 31496, screenY / (HEIGHT - 1) * 19685,
                         1024 + 800 * std::sin(r.phase * 7)};
     XIDeviceEvent event{};
     event.evtype = evtype;
     event.deviceid = 2;
-    event.sourceid = kPen;
+    event.sourceid = PEN;
     event.detail = evtype == XI_Motion ? 0 : 1;
     event.root_x = event.event_x = screenX;
     event.root_y = event.event_y = screenY;
@@ -106,7 +106,7 @@ void penEvent(Rig& r, int evtype, int32_t* x, int32_t* y)
     DeviceInputRecord record;
     if (r.decoder.decode(event, r.geometry, &record)) r.devices->receive(record);
     *x = static_cast<int32_t>(screenX);
-    *y = kHeight - 1 - static_cast<int32_t>(screenY);
+    *y = HEIGHT - 1 - static_cast<int32_t>(screenY);
 }
 
 void restartStroke(Rig& r, int32_t length)
@@ -132,13 +132,13 @@ void BM_PenBackEnd(benchmark::State& state)
 {
     Rig& r = rig();
     restartStroke(r, 1);  // the pen is near and drawing
-    GfxSample taken[PointerDevices::kSampleCapacity];
+    GfxSample taken[PointerDevices::SAMPLE_CAPACITY];
     int64_t samples = 0;
     for (auto _ : state) {
         int32_t x = 0, y = 0;
         penEvent(r, XI_Motion, &x, &y);
         samples += r.devices->takeSamples(static_cast<float>(x), static_cast<float>(y), taken,
-                                          PointerDevices::kSampleCapacity);
+                                          PointerDevices::SAMPLE_CAPACITY);
         benchmark::DoNotOptimize(taken[0]);
     }
     if (samples != state.iterations()) state.SkipWithError("a sample was lost");
@@ -153,7 +153,7 @@ void BM_PenToEngine(benchmark::State& state)
     const int32_t length = static_cast<int32_t>(state.range(0));
     restartStroke(r, length);
     for (auto _ : state) {
-        if (r.samplesInStroke >= length + kSamplesPerStroke) {
+        if (r.samplesInStroke >= length + SAMPLES_PER_STROKE) {
             state.PauseTiming();
             restartStroke(r, length);
             state.ResumeTiming();

@@ -28,22 +28,22 @@ struct Theme {
         divider, onAccent;
 };
 
-const Theme kLight{"light",
+const Theme LIGHT_THEME{"light",
                    QColor(0xF7, 0xF7, 0xF9), QColor(0xD4, 0xD6, 0xDB), QColor(0x46, 0x4A, 0x52),
                    QColor(0x8C, 0x91, 0x9A), QColor(0x2F, 0x7C, 0xF6), QColor(0xD9, 0xE6, 0xFD),
                    QColor(0xE8, 0xEA, 0xEE), QColor(0xDA, 0xDD, 0xE3), QColor(0xDC, 0xE8, 0xFD),
                    QColor(0xD9, 0xDC, 0xE1), QColor(0xFF, 0xFF, 0xFF), QColor(0xC8, 0xCB, 0xD1),
                    QColor(0xE1, 0xE3, 0xE7), QColor(0xFF, 0xFF, 0xFF)};
-const Theme kDark{"dark",
+const Theme DARK_THEME{"dark",
                   QColor(0x2B, 0x2D, 0x31), QColor(0x40, 0x43, 0x49), QColor(0xDA, 0xDC, 0xE1),
                   QColor(0x8F, 0x94, 0x9C), QColor(0x5B, 0x9B, 0xFF), QColor(0x2E, 0x40, 0x5E),
                   QColor(0x39, 0x3C, 0x42), QColor(0x45, 0x48, 0x4F), QColor(0x2F, 0x41, 0x60),
                   QColor(0x47, 0x4A, 0x51), QColor(0x1F, 0x21, 0x24), QColor(0x4C, 0x4F, 0x56),
                   QColor(0x3B, 0x3E, 0x44), QColor(0xFF, 0xFF, 0xFF)};
 
-constexpr double kStroke = 1.5;     // logical pixels, every icon and outline
-constexpr double kPanelRadius = 6;
-constexpr double kButtonRadius = 5;
+constexpr double STROKE = 1.5;     // logical pixels, every icon and outline
+constexpr double PANEL_RADIUS = 6;
+constexpr double BUTTON_RADIUS = 5;
 
 // Drawing context of one image: the painter works in logical units.
 struct Canvas {
@@ -61,7 +61,7 @@ struct Job {
     Draw draw;
 };
 
-QPen strokePen(const QColor& colour, double width = kStroke)
+QPen strokePen(const QColor& colour, double width = STROKE)
 {
     QPen pen(colour, width);
     pen.setCapStyle(Qt::RoundCap);
@@ -82,7 +82,7 @@ Draw iconIn(double side, Icon icon, bool accent = false)
         c.p.scale(side / 24.0, side / 24.0);
         // The stroke stays 1.5 logical pixels whatever the box.
         QColor colour = accent ? c.t.accent : c.t.icon;
-        c.p.setPen(strokePen(colour, kStroke * 24.0 / side));
+        c.p.setPen(strokePen(colour, STROKE * 24.0 / side));
         c.p.setBrush(Qt::NoBrush);
         icon(c.p, colour);
         c.p.restore();
@@ -372,7 +372,7 @@ Draw panelPiece(double sx, double sy)
         c.p.translate(-sx, -sy);
         c.p.setPen(QPen(c.t.border, 1.0));
         c.p.setBrush(c.t.panel);
-        c.p.drawRoundedRect(QRectF(0.5, 0.5, 12, 12), kPanelRadius - 0.5, kPanelRadius - 0.5);
+        c.p.drawRoundedRect(QRectF(0.5, 0.5, 12, 12), PANEL_RADIUS - 0.5, PANEL_RADIUS - 0.5);
     };
 }
 
@@ -383,12 +383,12 @@ Draw segmented(int active)
         const QRectF whole(0.5, 0.5, c.w - 1, c.h - 1);
         c.p.setPen(QPen(c.t.fieldBorder, 1.0));
         c.p.setBrush(c.t.field);
-        c.p.drawRoundedRect(whole, kButtonRadius, kButtonRadius);
+        c.p.drawRoundedRect(whole, BUTTON_RADIUS, BUTTON_RADIUS);
         const QRectF half(active == 0 ? 2.5 : c.w / 2 + 0.5, 2.5, c.w / 2 - 3, c.h - 5);
         c.p.setPen(Qt::NoPen);
         c.p.setBrush(c.t.accentSoft);
-        c.p.drawRoundedRect(half, kButtonRadius - 1.5, kButtonRadius - 1.5);
-        c.p.setPen(QPen(c.t.accent, kStroke));
+        c.p.drawRoundedRect(half, BUTTON_RADIUS - 1.5, BUTTON_RADIUS - 1.5);
+        c.p.setPen(QPen(c.t.accent, STROKE));
         c.p.drawLine(QPointF(half.left() + 6, half.bottom() - 0.5), QPointF(half.right() - 6, half.bottom() - 0.5));
     };
 }
@@ -487,9 +487,9 @@ std::vector<Job> allJobs()
     add("/Panel/panel_button_pressed.png", 15, 14, themed([](const Theme& t) { return fillRounded(t.pressed, 3, 0.5); }));
 
     // Tool buttons (navigation, shape, mini strips): 36 × 30 with a 20-pixel glyph.
-    add("/Widget/tool_button_hover.png", 36, 30, themed([](const Theme& t) { return fillRounded(t.hover, kButtonRadius, 3); }));
-    add("/Widget/tool_button_pressed.png", 36, 30, themed([](const Theme& t) { return fillRounded(t.pressed, kButtonRadius, 3); }));
-    add("/Widget/tool_button_selected.png", 36, 30, themed([](const Theme& t) { return fillRounded(t.selected, kButtonRadius, 3); }));
+    add("/Widget/tool_button_hover.png", 36, 30, themed([](const Theme& t) { return fillRounded(t.hover, BUTTON_RADIUS, 3); }));
+    add("/Widget/tool_button_pressed.png", 36, 30, themed([](const Theme& t) { return fillRounded(t.pressed, BUTTON_RADIUS, 3); }));
+    add("/Widget/tool_button_selected.png", 36, 30, themed([](const Theme& t) { return fillRounded(t.selected, BUTTON_RADIUS, 3); }));
     const double glyph = 20;
     const std::pair<const char*, Icon> navigation[] = {
         {"button_zoom", iconZoom},         {"button_pan", iconPan},       {"button_rotate", iconRotate},
@@ -526,7 +526,7 @@ std::vector<Job> allJobs()
         c.p.drawRoundedRect(QRectF(1.5, 1.5, 15, 15), 3, 3);
     });
     add("/ColorPanel/item_color_indicator.png", 18, 18, [](Canvas& c) {
-        c.p.setPen(QPen(c.t.accent, kStroke));
+        c.p.setPen(QPen(c.t.accent, STROKE));
         c.p.setBrush(Qt::NoBrush);
         c.p.drawRoundedRect(QRectF(0.75, 0.75, 16.5, 16.5), 3.5, 3.5);
     });
@@ -692,7 +692,7 @@ int main(int argc, char** argv)
     const QString root = QString::fromLocal8Bit(argv[1]);
     int written = 0;
     for (const Job& job : allJobs())
-        for (const Theme* theme : {&kLight, &kDark})
+        for (const Theme* theme : {&LIGHT_THEME, &DARK_THEME})
             for (int scale : {1, 2}) {
                 if (!render(job, *theme, scale, root)) {
                     std::fprintf(stderr, "could not write %s\n", job.name.c_str());

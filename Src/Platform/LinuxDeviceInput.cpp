@@ -14,7 +14,7 @@ CookieConverter XESetWireToEventCookie(Display* display, int extension, CookieCo
 }
 
 namespace {
-constexpr size_t kPendingLimit = 8192;  // a stalled main loop drops input, not memory
+constexpr size_t PENDING_LIMIT = 8192;  // a stalled main loop drops input, not memory
 
 LinuxDeviceInput* hooked = nullptr;
 CookieConverter libraryConverter = nullptr;
@@ -45,7 +45,7 @@ bool withoutErrors(Display* display, Requests requests)
     return xErrorCount == 0;
 }
 
-constexpr int kTouchEvents[] = {XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd};
+constexpr int TOUCH_EVENTS[] = {XI_TouchBegin, XI_TouchUpdate, XI_TouchEnd};
 }  // namespace
 
 bool LinuxDeviceInput::start(Display* display, Window window)
@@ -122,7 +122,7 @@ void LinuxDeviceInput::selectTouch(bool on)
         }
         XFree(masks);
     }
-    for (int type : kTouchEvents) {
+    for (int type : TOUCH_EVENTS) {
         if (on) XISetMask(bits, type);
         else XIClearMask(bits, type);
     }
@@ -132,7 +132,7 @@ void LinuxDeviceInput::selectTouch(bool on)
 
 void LinuxDeviceInput::takeCookie(const XGenericEventCookie& cookie)
 {
-    if (!running_ || cookie.extension != opcode_ || pending_.size() >= kPendingLimit) return;
+    if (!running_ || cookie.extension != opcode_ || pending_.size() >= PENDING_LIMIT) return;
     switch (cookie.evtype) {
     case XI_Motion:
     case XI_ButtonPress:

@@ -14,7 +14,7 @@ namespace {
 using Gallery = GuiTest;
 
 // Every image name the panels use, which each theme must have at 1x and 2x.
-const char* const kRequiredImages[] = {
+const char* const REQUIRED_IMAGES[] = {
     "/Panel/panel_top_left_corner.png", "/Panel/panel_drag_handle.png", "/Panel/panel_expand_left.png",
     "/Panel/panel_shrink_right.png", "/NavigationPanel/button_window_opacity.png", "/ShapePanel/shape_multi_line.png",
     "/BrushPanel/rich_erasers_tab_on.png", "/ColorPanel/colour_wheel_spectrum.png", "/ColorPanel/slider_color_hue.png",
@@ -51,7 +51,7 @@ TEST_F(Gallery, EveryImageExistsInBothThemesAndScales)
             EXPECT_EQ(h2, 2 * h1) << name;
         }
     }
-    for (const char* name : kRequiredImages)
+    for (const char* name : REQUIRED_IMAGES)
         EXPECT_NE(std::find(light.begin(), light.end(), name), light.end()) << name;
 }
 

@@ -285,7 +285,7 @@ TEST_F(Hud, SwitchingADockKeepsItsCornerAndHidingAGroupKeepsTheTopEdge)
     const int32_t height = navigation->height;
     hud.setPanelShown(InterfacePanel::UndoRedoTool, false);
     EXPECT_FALSE(hud.panelShown(InterfacePanel::UndoRedoTool));
-    EXPECT_EQ(navigation->height, height - 2 * GUINavigationPanel::kButtonHeight);
+    EXPECT_EQ(navigation->height, height - 2 * GUINavigationPanel::BUTTON_HEIGHT);
     EXPECT_EQ(navigation->y + navigation->height, top);
     hud.restoreDefaultVisibility();
     EXPECT_EQ(navigation->height, height);

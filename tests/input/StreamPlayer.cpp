@@ -8,8 +8,8 @@
 #include <vector>
 
 namespace {
-constexpr int32_t kMasterPointer = 2;  // "Virtual core pointer", as on every X server
-constexpr double kPumpSeconds = InputDevices::kPumpSeconds;
+constexpr int32_t MASTER_POINTER = 2;  // "Virtual core pointer", as on every X server
+constexpr double PUMP_SECONDS = InputDevices::PUMP_SECONDS;
 
 enum DeviceKind { KIND_PEN, KIND_TOUCH, KIND_MOUSE };
 
@@ -86,7 +86,7 @@ void StreamPlayer::advanceTo(double seconds)
     while (nextPump_ <= seconds) {
         clock_ = nextPump_;
         devices_->pump();
-        nextPump_ += kPumpSeconds;
+        nextPump_ += PUMP_SECONDS;
     }
     clock_ = std::max(clock_, seconds);
 }
@@ -241,7 +241,7 @@ bool StreamPlayer::addDevice(int32_t id, const std::string& name, int kind, doub
     info.deviceid = id;
     info.name = ownName.data();
     info.use = XISlavePointer;
-    info.attachment = kMasterPointer;
+    info.attachment = MASTER_POINTER;
     info.enabled = True;
     info.num_classes = count;
     info.classes = classes;
@@ -271,7 +271,7 @@ bool StreamPlayer::pointerEvent(int evtype, int32_t id, double ms, double rawX, 
     XIDeviceEvent event {};
     event.type = GenericEvent;
     event.evtype = evtype;
-    event.deviceid = kMasterPointer;
+    event.deviceid = MASTER_POINTER;
     event.sourceid = id;
     event.time = static_cast<Time>(ms);
     event.detail = evtype == XI_Motion ? 0 : 1;
@@ -322,7 +322,7 @@ bool StreamPlayer::touchEvent(int evtype, int32_t id, double ms, int32_t touchId
     XIDeviceEvent event {};
     event.type = GenericEvent;
     event.evtype = evtype;
-    event.deviceid = kMasterPointer;
+    event.deviceid = MASTER_POINTER;
     event.sourceid = id;
     event.time = static_cast<Time>(ms);
     event.detail = touchId;

@@ -12,8 +12,8 @@
 #include <memory>
 
 namespace {
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 600;
 
 bool writePng(const char* path, const std::vector<uint8_t>& bottomUp)
 {
@@ -27,11 +27,11 @@ bool writePng(const char* path, const std::vector<uint8_t>& bottomUp)
         return false;
     }
     png_init_io(writer, file);
-    png_set_IHDR(writer, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+    png_set_IHDR(writer, info, WIDTH, HEIGHT, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(writer, info);
-    for (int row = kHeight - 1; row >= 0; --row) {
-        png_write_row(writer, &bottomUp[static_cast<size_t>(row) * kWidth * 4]);
+    for (int row = HEIGHT - 1; row >= 0; --row) {
+        png_write_row(writer, &bottomUp[static_cast<size_t>(row) * WIDTH * 4]);
     }
     png_write_end(writer, info);
     png_destroy_write_struct(&writer, &info);
@@ -51,8 +51,8 @@ int main(int argc, char** argv)
     std::unique_ptr<DocumentController> controller = DocumentController::create(window, VELLUMIN_RESOURCES);
     if (!controller) return 1;
     setTheController(controller.get());
-    gfxSetViewport(controller->canvas(), 0, 0, kWidth, kHeight);
-    GlTestFramebuffer frame(kWidth, kHeight);
+    gfxSetViewport(controller->canvas(), 0, 0, WIDTH, HEIGHT);
+    GlTestFramebuffer frame(WIDTH, HEIGHT);
     std::string error;
     {
         StreamPlayer player(*controller);

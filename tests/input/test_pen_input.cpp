@@ -8,8 +8,8 @@
 
 namespace {
 
-constexpr int32_t kPen = 11;
-constexpr int32_t kEraser = 12;
+constexpr int32_t PEN = 11;
+constexpr int32_t ERASER_DEVICE = 12;
 
 InputDeviceDescription penDevice(int32_t id, InputDeviceRole role = InputDeviceRole::Pen)
 {
@@ -33,7 +33,7 @@ DeviceInputRecord found(const InputDeviceDescription& device)
 
 // A reading on a 1001 x 1001 screen with the window at (0, 0), 1001 pixels high: raw
 // 10 units are one pixel, so (raw x / 10, 1000 - raw y / 10) bottom-up.
-DeviceInputRecord reading(DeviceInputKind kind, double rawX, double rawY, double rawPressure, int32_t id = kPen)
+DeviceInputRecord reading(DeviceInputKind kind, double rawX, double rawY, double rawPressure, int32_t id = PEN)
 {
     DeviceInputRecord r;
     r.kind = kind;
@@ -49,7 +49,7 @@ DeviceInputRecord reading(DeviceInputKind kind, double rawX, double rawY, double
     p.cursorY = 1000 - rawY / 10;
     return r;
 }
-DeviceInputRecord motion(double x, double y, double p, int32_t id = kPen)
+DeviceInputRecord motion(double x, double y, double p, int32_t id = PEN)
 {
     return reading(DeviceInputKind::PenMotion, x, y, p, id);
 }
@@ -64,20 +64,20 @@ struct PenRig {
     PenInput pen{listener};
     PenRig()
     {
-        pen.receive(found(penDevice(kPen)), false);
-        pen.receive(found(penDevice(kEraser, InputDeviceRole::Eraser)), false);
+        pen.receive(found(penDevice(PEN)), false);
+        pen.receive(found(penDevice(ERASER_DEVICE, InputDeviceRole::Eraser)), false);
     }
     std::vector<GfxSample> take(float mouseX = 0, float mouseY = 0)
     {
-        GfxSample out[PenInput::kBatchLimit];
-        const int32_t n = pen.takeSamples(mouseX, mouseY, out, PenInput::kBatchLimit);
+        GfxSample out[PenInput::BATCH_LIMIT];
+        const int32_t n = pen.takeSamples(mouseX, mouseY, out, PenInput::BATCH_LIMIT);
         return {out, out + n};
     }
 };
 
 TEST(PenSample, AxesMapOntoTheScreenAndIntoTheWindowKeepingSubPixels)
 {
-    InputDeviceDescription device = penDevice(kPen);
+    InputDeviceDescription device = penDevice(PEN);
     struct Case {
         double rawX, rawY, windowLeft, windowTop, windowHeight;
         float x, y;
@@ -103,7 +103,7 @@ TEST(PenSample, AxesMapOntoTheScreenAndIntoTheWindowKeepingSubPixels)
 
 TEST(PenSample, PressureIsClampedAndAReadingWithoutPositionGivesNothing)
 {
-    InputDeviceDescription device = penDevice(kPen);
+    InputDeviceDescription device = penDevice(PEN);
     device.pressure = {100, 1100, 0};
     const std::pair<double, float> cases[] = {{100, 0}, {600, 0.5f}, {1100, 1}, {5000, 1}, {-3, 0}};
     for (auto [raw, expected] : cases) {
@@ -166,10 +166,10 @@ TEST(PenInput, ProximityComesWithTheFirstReadingAndGoesWithAnotherPointer)
     rig.pen.receive(other, false);
     EXPECT_FALSE(rig.pen.inProximity());
     // The eraser end: its own device.
-    rig.pen.receive(motion(1000, 1000, 0, kEraser), false);
+    rig.pen.receive(motion(1000, 1000, 0, ERASER_DEVICE), false);
     EXPECT_TRUE(rig.pen.eraserInUse());
     // Turned over again without going away: the tip comes near.
-    rig.pen.receive(motion(1000, 1000, 0, kPen), false);
+    rig.pen.receive(motion(1000, 1000, 0, PEN), false);
     EXPECT_FALSE(rig.pen.eraserInUse());
     const std::vector<std::pair<bool, bool>> expected = {
         {true, false}, {false, false}, {true, true}, {true, false}};
@@ -181,21 +181,21 @@ TEST(PenInput, TheDriversWordAndAnUnpluggedPenTakeItAway)
     PenRig rig;
     DeviceInputRecord in;
     in.kind = DeviceInputKind::PenProximityIn;
-    in.deviceId = kEraser;
+    in.deviceId = ERASER_DEVICE;
     rig.pen.receive(in, false);
     EXPECT_TRUE(rig.pen.inProximity());
     EXPECT_TRUE(rig.pen.eraserInUse());
     DeviceInputRecord out = in;
     out.kind = DeviceInputKind::PenProximityOut;
-    out.deviceId = kPen;  // not the one near: nothing
+    out.deviceId = PEN;  // not the one near: nothing
     rig.pen.receive(out, false);
     EXPECT_TRUE(rig.pen.inProximity());
     DeviceInputRecord lost;
     lost.kind = DeviceInputKind::DeviceLost;
-    lost.deviceId = kEraser;
+    lost.deviceId = ERASER_DEVICE;
     rig.pen.receive(lost, false);
     EXPECT_FALSE(rig.pen.inProximity());
-    rig.pen.receive(motion(1000, 1000, 500, kEraser), false);  // unknown now
+    rig.pen.receive(motion(1000, 1000, 500, ERASER_DEVICE), false);  // unknown now
     EXPECT_FALSE(rig.pen.inProximity());
 }
 

@@ -10,18 +10,18 @@
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
+constexpr int WIDTH = 800;
+constexpr int HEIGHT = 600;
 
 class StreamTest : public ControllerTest {
 protected:
     DocumentController& start()
     {
         DocumentController& c = create();
-        c.windowState().clientWidth = kWidth;
-        c.windowState().clientHeight = kHeight;
-        gfxSetViewport(c.canvas(), 0, 0, kWidth, kHeight);
-        frame_ = std::make_unique<GlTestFramebuffer>(kWidth, kHeight);
+        c.windowState().clientWidth = WIDTH;
+        c.windowState().clientHeight = HEIGHT;
+        gfxSetViewport(c.canvas(), 0, 0, WIDTH, HEIGHT);
+        frame_ = std::make_unique<GlTestFramebuffer>(WIDTH, HEIGHT);
         EXPECT_TRUE(frame_->complete());
         player_ = std::make_unique<StreamPlayer>(c);
         return c;
@@ -47,7 +47,7 @@ protected:
     // The default pencil is grey, and lighter where the pressure is low.
     bool inked(int x, int topDownY, int lighterThan = 235) const
     {
-        const size_t at = (static_cast<size_t>(kHeight - 1 - topDownY) * kWidth + static_cast<size_t>(x)) * 4;
+        const size_t at = (static_cast<size_t>(HEIGHT - 1 - topDownY) * WIDTH + static_cast<size_t>(x)) * 4;
         return pixels_[at] < lighterThan;
     }
     // The stroke's thickness in column x: inked pixels in rows yFrom..yTo (top-down).

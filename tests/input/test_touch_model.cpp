@@ -283,11 +283,11 @@ TEST(TransformRecognizer, MeasuresScaleRotationAndTravelAsTheTableSays)
         SCOPED_TRACE(c.what);
         PairResult r = transformPair(c.spread, c.turn);
         ASSERT_TRUE(r.started);
-        EXPECT_NEAR(r.last.scale, c.expectScale, c.expectScale * TransformTracker::kScaleThreshold);
+        EXPECT_NEAR(r.last.scale, c.expectScale, c.expectScale * TransformTracker::SCALE_THRESHOLD);
         // The last update sent is within the thresholds of the last measurement.
-        EXPECT_NEAR(r.last.rotation, c.expectRotation, TransformTracker::kRotationThreshold);
-        EXPECT_NEAR(r.last.dx, 0, TransformTracker::kMoveThreshold);  // about the midpoint: no travel
-        EXPECT_NEAR(r.last.dy, 0, TransformTracker::kMoveThreshold);
+        EXPECT_NEAR(r.last.rotation, c.expectRotation, TransformTracker::ROTATION_THRESHOLD);
+        EXPECT_NEAR(r.last.dx, 0, TransformTracker::MOVE_THRESHOLD);  // about the midpoint: no travel
+        EXPECT_NEAR(r.last.dy, 0, TransformTracker::MOVE_THRESHOLD);
         EXPECT_FLOAT_EQ(r.last.centreX, 408);
         EXPECT_FLOAT_EQ(r.last.centreY, 300);
     }

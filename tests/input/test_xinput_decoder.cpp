@@ -10,13 +10,13 @@
 
 namespace {
 
-const std::map<Atom, std::string> kLabels = {{1, "Abs X"}, {2, "Abs Y"}, {3, "Abs Pressure"},
+const std::map<Atom, std::string> LABELS = {{1, "Abs X"}, {2, "Abs Y"}, {3, "Abs Pressure"},
                                              {4, "Abs MT Position X"}, {5, "Abs MT Position Y"},
                                              {6, "Rel X"}, {7, "Rel Y"}, {8, "Abs Tilt X"}};
 std::string atomName(Atom atom)
 {
-    auto found = kLabels.find(atom);
-    return found == kLabels.end() ? std::string() : found->second;
+    auto found = LABELS.find(atom);
+    return found == LABELS.end() ? std::string() : found->second;
 }
 
 // An XIDeviceInfo with the given valuators (label atom, min, max) and touch class.

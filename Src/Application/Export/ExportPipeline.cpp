@@ -30,7 +30,7 @@ public:
     {
         // The box's own loop may draw the window: it must draw into the window.
         framebuffer_.release();
-        const OverwriteAnswer answer = window_.askOverwrite(overwriteQuestion(fileName), kOverwriteCaption);
+        const OverwriteAnswer answer = window_.askOverwrite(overwriteQuestion(fileName), OVERWRITE_CAPTION);
         framebuffer_.bind();
         return answer;
     }
@@ -130,10 +130,10 @@ std::string overwriteQuestion(const std::string& fileName)
 std::string exportFailureMessage(int32_t fileType, const ExportOutcome& outcome, const std::string& path)
 {
     if (outcome.ok() || outcome.status == ExportStatus::Cancelled) return {};
-    if (fileType == EXPORT_FILE_PSD) return kExportPsdMessage;
+    if (fileType == EXPORT_FILE_PSD) return EXPORT_PSD_MESSAGE;
     if (outcome.status == ExportStatus::FileFailed)
         return "The image could not be written to " + path + ": " + std::strerror(outcome.fileError) + ".";
-    return outcome.engineError == GFX_ERR_FAILED ? kExportMemoryMessage : kExportImageMessage;
+    return outcome.engineError == GFX_ERR_FAILED ? EXPORT_MEMORY_MESSAGE : EXPORT_IMAGE_MESSAGE;
 }
 
 namespace {

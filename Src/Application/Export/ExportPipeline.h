@@ -23,11 +23,11 @@
 
 class DocumentController;
 
-inline constexpr const char* kExportMemoryMessage =
+inline constexpr const char* EXPORT_MEMORY_MESSAGE =
     "Insufficient CPU memory to perform this operation. Try a smaller image size.";
-inline constexpr const char* kExportImageMessage = "Error creating this image. Check the image dimensions.";
-inline constexpr const char* kExportPsdMessage = "PSD file could not be generated";
-inline constexpr const char* kOverwriteCaption = "Overwrite the file ?";
+inline constexpr const char* EXPORT_IMAGE_MESSAGE = "Error creating this image. Check the image dimensions.";
+inline constexpr const char* EXPORT_PSD_MESSAGE = "PSD file could not be generated";
+inline constexpr const char* OVERWRITE_CAPTION = "Overwrite the file ?";
 
 // The handler of "menuExport". True when files were written (or an export was begun
 // and cancelled); false when a dialog ended it before.

@@ -30,14 +30,14 @@ ExportOutcome finishFile(DurableFile& file, const ExportOutcome& rendered, bool 
     return {};
 }
 
-constexpr ExportOutcome kBadSize{ExportStatus::RenderFailed, GFX_ERR_INVALID, 0};
+constexpr ExportOutcome BAD_SIZE{ExportStatus::RenderFailed, GFX_ERR_INVALID, 0};
 
 }  // namespace
 
 ExportOutcome writePngFile(const ExportImageSource& source, bool withPaper, const std::string& path,
                            ExportProgressHooks* hooks)
 {
-    if (!sizeAcceptable(source)) return kBadSize;
+    if (!sizeAcceptable(source)) return BAD_SIZE;
     DurableFile file;
     if (!file.open(path)) return fileFailure(file.errorNumber());
     const int32_t mode = withPaper ? GFX_IMAGE_MODE_SKETCH : GFX_IMAGE_MODE_SKETCH_TRANSPARENT;
@@ -55,7 +55,7 @@ ExportOutcome writePngFile(const ExportImageSource& source, bool withPaper, cons
 
 ExportOutcome writeJpegFile(const ExportImageSource& source, const std::string& path, ExportProgressHooks* hooks)
 {
-    if (!sizeAcceptable(source)) return kBadSize;
+    if (!sizeAcceptable(source)) return BAD_SIZE;
     DurableFile file;
     if (!file.open(path)) return fileFailure(file.errorNumber());
     JpegStreamWriter jpeg;

@@ -8,17 +8,17 @@
 
 namespace {
 
-constexpr std::string_view kReplaced = "\\/:?\"<>| ";
+constexpr std::string_view REPLACED = "\\/:?\"<>| ";
 // Up to four characters after the dot count as an extension (".png", ".jpeg").
-constexpr std::size_t kLongestExtension = 1 + 4;
+constexpr std::size_t LONGEST_EXTENSION = 1 + 4;
 
 }  // namespace
 
 std::string cleanPinName(const std::string& name)
 {
-    std::string cleaned = utf8Prefix(name, kPinFileNameMaxBytes, kPinFileNameMaxBytes);
+    std::string cleaned = utf8Prefix(name, PIN_FILE_NAME_MAX_BYTES, PIN_FILE_NAME_MAX_BYTES);
     for (char& c : cleaned)
-        if (kReplaced.find(c) != std::string_view::npos) c = '_';
+        if (REPLACED.find(c) != std::string_view::npos) c = '_';
     return cleaned;
 }
 
@@ -32,7 +32,7 @@ std::string pinFileName(const std::string& basePath, int32_t fileType, int32_t p
     std::string extension = exportExtension(fileType);
     if (dot != std::string::npos && dot >= nameStart) {
         const std::size_t length = basePath.size() - dot;
-        if (length > 1 && length <= kLongestExtension) {
+        if (length > 1 && length <= LONGEST_EXTENSION) {
             stem = basePath.substr(0, dot);
             extension = basePath.substr(dot);
         }

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr std::size_t kPinFileNameMaxBytes = 256;
+inline constexpr std::size_t PIN_FILE_NAME_MAX_BYTES = 256;
 
 // The pin name as it goes into a file name.
 std::string cleanPinName(const std::string& name);

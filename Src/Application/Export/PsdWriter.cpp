@@ -19,14 +19,14 @@
 
 namespace {
 
-constexpr std::size_t kLongestRun = 128;
-constexpr std::size_t kLongestLiteral = 127;
-constexpr std::size_t kShortestRun = 3;
+constexpr std::size_t LONGEST_RUN = 128;
+constexpr std::size_t LONGEST_LITERAL = 127;
+constexpr std::size_t SHORTEST_RUN = 3;
 
 std::size_t runAt(const uint8_t* row, std::size_t at, std::size_t length)
 {
     std::size_t run = 1;
-    while (at + run < length && run < kLongestRun && row[at + run] == row[at]) ++run;
+    while (at + run < length && run < LONGEST_RUN && row[at + run] == row[at]) ++run;
     return run;
 }
 
@@ -46,7 +46,7 @@ void packBitsRow(const uint8_t* row, std::size_t length, std::vector<uint8_t>* o
     std::size_t at = 0;
     while (at < length) {
         const std::size_t run = runAt(row, at, length);
-        if (run >= kShortestRun) {
+        if (run >= SHORTEST_RUN) {
             flushLiteral(row, literalStart, literalCount, out);
             literalCount = 0;
             out->push_back(static_cast<uint8_t>(static_cast<int8_t>(1 - static_cast<int>(run))));
@@ -57,7 +57,7 @@ void packBitsRow(const uint8_t* row, std::size_t length, std::vector<uint8_t>* o
         if (literalCount == 0) literalStart = at;
         ++literalCount;
         ++at;
-        if (literalCount == kLongestLiteral) {
+        if (literalCount == LONGEST_LITERAL) {
             flushLiteral(row, literalStart, literalCount, out);
             literalCount = 0;
         }

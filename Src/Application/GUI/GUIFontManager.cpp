@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr size_t kFolderCopyLimit = 2047;
-constexpr size_t kPathLimit = 2176;
-constexpr int32_t kAtlasSideLimit = 4096;
-constexpr int32_t kGlyphGap = 1;  // between glyphs in the atlas, so filtering never bleeds
+constexpr size_t FOLDER_COPY_LIMIT = 2047;
+constexpr size_t FONT_PATH_LIMIT = 2176;
+constexpr int32_t ATLAS_SIDE_LIMIT = 4096;
+constexpr int32_t GLYPH_GAP = 1;  // between glyphs in the atlas, so filtering never bleeds
 
 int32_t lastEndX = 0;
 int32_t lastEndY = 0;
@@ -44,8 +44,8 @@ struct GlyphAtlas {
     int32_t size = 0;
     int32_t side = 0;
     GLuint texture = 0;
-    int32_t penX = kGlyphGap;
-    int32_t penY = kGlyphGap;
+    int32_t penX = GLYPH_GAP;
+    int32_t penY = GLYPH_GAP;
     int32_t rowHeight = 0;
     std::array<Glyph, 256> glyphs;
     std::unordered_map<uint32_t, int32_t> kerning;  // (left byte << 8 | right byte) → pixels
@@ -62,7 +62,7 @@ int32_t atlasSideFor(int32_t size)
 {
     int32_t side = 64;
     // Sixteen glyph cells of about size + 4 pixels a row, sixteen rows: room for 256.
-    while (side < 16 * (size + 4) && side < kAtlasSideLimit) side *= 2;
+    while (side < 16 * (size + 4) && side < ATLAS_SIDE_LIMIT) side *= 2;
     return side;
 }
 
@@ -138,13 +138,13 @@ const Glyph& glyphFor(GUIFontManager& manager, GlyphAtlas& atlas, uint8_t charac
     glyph.advanceX = static_cast<int32_t>(slot->advance.x >> 6);
     glyph.advanceY = static_cast<int32_t>(slot->advance.y >> 6);
     if (glyph.width <= 0 || glyph.rows <= 0) return glyph;
-    if (atlas.penX + glyph.width + kGlyphGap > atlas.side) {
-        atlas.penX = kGlyphGap;
-        atlas.penY += atlas.rowHeight + kGlyphGap;
+    if (atlas.penX + glyph.width + GLYPH_GAP > atlas.side) {
+        atlas.penX = GLYPH_GAP;
+        atlas.penY += atlas.rowHeight + GLYPH_GAP;
         atlas.rowHeight = 0;
     }
     // A full atlas draws the glyph as a blank; the pen still advances.
-    if (atlas.penY + glyph.rows + kGlyphGap > atlas.side || glyph.width + 2 * kGlyphGap > atlas.side) return glyph;
+    if (atlas.penY + glyph.rows + GLYPH_GAP > atlas.side || glyph.width + 2 * GLYPH_GAP > atlas.side) return glyph;
     std::vector<uint8_t> rows(static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.rows));
     for (int32_t row = 0; row < glyph.rows; ++row) {
         const uint8_t* source = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
@@ -162,7 +162,7 @@ const Glyph& glyphFor(GUIFontManager& manager, GlyphAtlas& atlas, uint8_t charac
     glyph.u1 = static_cast<float>(atlas.penX + glyph.width) / side;
     glyph.v1 = static_cast<float>(atlas.penY + glyph.rows) / side;
     glyph.inAtlas = true;
-    atlas.penX += glyph.width + kGlyphGap;
+    atlas.penX += glyph.width + GLYPH_GAP;
     atlas.rowHeight = std::max(atlas.rowHeight, glyph.rows);
     return glyph;
 }
@@ -187,9 +187,9 @@ int32_t kerningBetween(GUIFontManager& manager, GlyphAtlas& atlas, uint8_t left,
         hb_buffer_add_utf32(buffer, pair, 2, 0, 2);
         hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
         hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
-        static const hb_feature_t kNoLigatures[] = {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+        static const hb_feature_t NO_LIGATURES[] = {{HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
                                                    {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}};
-        hb_shape(atlas.shaper, buffer, kNoLigatures, 2);
+        hb_shape(atlas.shaper, buffer, NO_LIGATURES, 2);
         unsigned int count = 0;
         const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
         const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
@@ -239,8 +239,8 @@ int32_t initFontManager(const std::string& resourceDirectory, const GUIWarning& 
         if (warn) warn(FONT_MANAGER_FAILED_MESSAGE);
         return 1;
     }
-    std::string path = resourceDirectory.substr(0, kFolderCopyLimit) + "/" + FONT_FILE_NAME;
-    if (path.size() >= kPathLimit) path.resize(kPathLimit - 1);
+    std::string path = resourceDirectory.substr(0, FOLDER_COPY_LIMIT) + "/" + FONT_FILE_NAME;
+    if (path.size() >= FONT_PATH_LIMIT) path.resize(FONT_PATH_LIMIT - 1);
     if (!loadFont(created.get(), path)) {
         if (warn) warn(FONT_MISSING_MESSAGE);
         destroyFontManager(created.release());

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kGalleryWidth = 560;
+constexpr int32_t GALLERY_WIDTH = 560;
 
 std::shared_ptr<GUITextLabel> label(const std::string& text, int32_t width, int32_t height = 14)
 {
@@ -35,7 +35,7 @@ std::shared_ptr<GUIContainer> section(const std::string& title, const GUIWidgetR
     auto column = std::make_shared<GUIContainer>(GUI_COLUMN);
     column->setMargins(0, 10, 0, 0);
     column->addChild(content);
-    column->addChild(label(title, kGalleryWidth));
+    column->addChild(label(title, GALLERY_WIDTH));
     return column;
 }
 
@@ -273,7 +273,7 @@ GUIPanelRef buildGallery()
         picture->stretch = true;
         picture->setSize(std::min(w, 210), std::min(h, 110));
         picture->setMargins(0, 4, 6, 0);
-        if (!line || lineWidth + w + 6 > kGalleryWidth) {
+        if (!line || lineWidth + w + 6 > GALLERY_WIDTH) {
             line = std::make_shared<GUIContainer>(GUI_ROW);
             lines.push_back(line);
             lineWidth = 0;
@@ -285,7 +285,7 @@ GUIPanelRef buildGallery()
     sections.push_back(section("Every image (" + std::to_string(names.size()) + ")", sheet));
 
     for (auto it = sections.rbegin(); it != sections.rend(); ++it) panel->frame->addChild(*it);
-    panel->addHeader(GUI_HEADER_HANDLE_ONLY, kGalleryWidth);
+    panel->addHeader(GUI_HEADER_HANDLE_ONLY, GALLERY_WIDTH);
     panel->frame->setMargins(12, 8, 12, 12);
     panel->measure();
     panel->setPosition(0, 0);

@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr int32_t kFrameMargin = 6;
-constexpr int32_t kHeaderButtonWidth = 15;
-constexpr int32_t kHeaderHeight = 14;
-constexpr int32_t kHandleImageWidth = 10;
-constexpr int32_t kHandleImageLift = 6;
+constexpr int32_t FRAME_MARGIN = 6;
+constexpr int32_t HEADER_BUTTON_WIDTH = 15;
+constexpr int32_t HEADER_HEIGHT = 14;
+constexpr int32_t HANDLE_IMAGE_WIDTH = 10;
+constexpr int32_t HANDLE_IMAGE_LIFT = 6;
 
 const char* headerButtonImage(GUIHeaderType type)
 {
@@ -36,7 +36,7 @@ const char* headerButtonImage(GUIHeaderType type)
 GUIPanel::GUIPanel(int32_t panelId) : GUIContainer(GUI_COLUMN), id(panelId)
 {
     frame = std::make_shared<GUIContainer>(GUI_COLUMN);
-    frame->setMargins(kFrameMargin, kFrameMargin, kFrameMargin, kFrameMargin);
+    frame->setMargins(FRAME_MARGIN, FRAME_MARGIN, FRAME_MARGIN, FRAME_MARGIN);
     children.push_back(frame);
 }
 
@@ -50,25 +50,25 @@ void GUIPanel::addHeader(GUIHeaderType type, int32_t headerWidth, int32_t handle
     auto header = std::make_shared<GUIContainer>(GUI_ROW);
     auto handle = std::make_shared<GUIDragHandle>();
     const bool hasButton = type != GUI_HEADER_HANDLE_ONLY;
-    const int32_t handleWidth = hasButton ? headerWidth - kHeaderButtonWidth : headerWidth;
+    const int32_t handleWidth = hasButton ? headerWidth - HEADER_BUTTON_WIDTH : headerWidth;
     int32_t imageOffset = 0;
     switch (type) {
     case GUI_HEADER_EXPAND_LEFT:
     case GUI_HEADER_SHRINK_RIGHT: imageOffset = handleWidth - 31; break;
     case GUI_HEADER_EXPAND_RIGHT:
     case GUI_HEADER_SHRINK_LEFT: imageOffset = 6; break;
-    default: imageOffset = handleOffset < 0 ? (headerWidth - kHandleImageWidth) / 2 : headerWidth - handleOffset; break;
+    default: imageOffset = handleOffset < 0 ? (headerWidth - HANDLE_IMAGE_WIDTH) / 2 : headerWidth - handleOffset; break;
     }
     handle->setImage("/Panel/panel_drag_handle.png", std::max(0, imageOffset));
-    if (handle->image) handle->image->offsetY = kHandleImageLift * guiScale();
-    handle->setSize(handleWidth, kHeaderHeight);
+    if (handle->image) handle->image->offsetY = HANDLE_IMAGE_LIFT * guiScale();
+    handle->setSize(handleWidth, HEADER_HEIGHT);
     dragHandle = handle;
     if (hasButton) {
         headerButton = std::make_shared<GUIButton>();
         headerButton->id = GUI_HEADER_BUTTON_ID;
         headerButton->setStateImages(headerButtonImage(type), "/Panel/panel_button_pressed.png", "",
                                      "/Panel/panel_button_hover.png");
-        headerButton->setSize(kHeaderButtonWidth, kHeaderHeight);
+        headerButton->setSize(HEADER_BUTTON_WIDTH, HEADER_HEIGHT);
     }
     const bool buttonFirst = type == GUI_HEADER_EXPAND_LEFT || type == GUI_HEADER_SHRINK_RIGHT;
     if (hasButton && buttonFirst) header->addChild(headerButton);

@@ -12,7 +12,7 @@ struct NavigationButton {
 };
 
 // Top to bottom as the panel shows them.
-constexpr NavigationButton kNavigationButtons[] = {
+constexpr NavigationButton NAVIGATION_BUTTONS[] = {
     {NAV_ZOOM, "/NavigationPanel/button_zoom.png"},
     {NAV_PAN, "/NavigationPanel/button_pan.png"},
     {NAV_ROTATE, "/NavigationPanel/button_rotate.png"},
@@ -44,18 +44,18 @@ void GUINavigationPanel::build()
 {
     loadFrameImages();
     // The frame stacks upwards: the last button first.
-    for (auto it = std::rbegin(kNavigationButtons); it != std::rend(kNavigationButtons); ++it) {
+    for (auto it = std::rbegin(NAVIGATION_BUTTONS); it != std::rend(NAVIGATION_BUTTONS); ++it) {
         auto button = std::make_shared<GUIButton>();
         button->id = it->id;
         const bool tool = isToolButton(it->id);
         button->setStateImages(it->image, "/Widget/tool_button_pressed.png",
                                tool ? "/Widget/tool_button_selected.png" : "", "/Widget/tool_button_hover.png");
-        button->setSize(kWidth, kButtonHeight);
+        button->setSize(WIDTH, BUTTON_HEIGHT);
         button->addClickHandler([this](int32_t buttonId) { pressButton(buttonId); });
         buttons[it->id] = button;
         frame->addChild(button);
     }
-    addHeader(GUI_HEADER_HANDLE_ONLY, kWidth, 16);
+    addHeader(GUI_HEADER_HANDLE_ONLY, WIDTH, 16);
     measure();
 }
 

@@ -28,8 +28,8 @@ enum class NavigationGroup : int32_t { Shape = 0, Opacity = 1, UndoRedo = 2 };
 
 class GUINavigationPanel : public GUIPanel {
 public:
-    static constexpr int32_t kWidth = 36;
-    static constexpr int32_t kButtonHeight = 30;
+    static constexpr int32_t WIDTH = 36;
+    static constexpr int32_t BUTTON_HEIGHT = 30;
 
     explicit GUINavigationPanel(DocumentController* controller);
     void build() override;

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr size_t kFolderLimit = 2048;
+constexpr size_t FOLDER_LIMIT = 2048;
 // Interface images are small; anything past this is not one of ours.
-constexpr uint32_t kImageSideLimit = 4096;
+constexpr uint32_t IMAGE_SIDE_LIMIT = 4096;
 
 std::function<double()>& clockOverride()
 {
@@ -45,8 +45,8 @@ GUIResources& GUIResources::instance()
 
 void GUIResources::fill(const std::string& resourceDirectory, bool largeInterface, GUIFontManager* fonts)
 {
-    darkFolder = (resourceDirectory + "/dark").substr(0, kFolderLimit);
-    lightFolder = (resourceDirectory + "/light").substr(0, kFolderLimit);
+    darkFolder = (resourceDirectory + "/dark").substr(0, FOLDER_LIMIT);
+    lightFolder = (resourceDirectory + "/light").substr(0, FOLDER_LIMIT);
     scale = largeInterface ? 2 : 1;
     fontManager = fonts;
 }
@@ -105,10 +105,10 @@ void drawTexture(const GUITexture& texture, const float quad[8], bool outline)
     glBindTexture(GL_TEXTURE_2D, texture.name);
     // Replace, as the texture was made: the texture's own colours, whatever colour is set.
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    static const float kCorners[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+    static const float CORNERS[8] = {0, 0, 1, 0, 1, 1, 0, 1};
     glBegin(GL_QUADS);
     for (int i = 0; i < 4; ++i) {
-        glTexCoord2f(kCorners[i * 2], kCorners[i * 2 + 1]);
+        glTexCoord2f(CORNERS[i * 2], CORNERS[i * 2 + 1]);
         glVertex2f(quad[i * 2] + dx, quad[i * 2 + 1] + dy);
     }
     glEnd();
@@ -180,7 +180,7 @@ bool decodePngFile(const std::string& path, int32_t* width, int32_t* height, std
     png_read_info(png, info);
     const png_uint_32 w = png_get_image_width(png, info);
     const png_uint_32 h = png_get_image_height(png, info);
-    if (w == 0 || h == 0 || w > kImageSideLimit || h > kImageSideLimit) {
+    if (w == 0 || h == 0 || w > IMAGE_SIDE_LIMIT || h > IMAGE_SIDE_LIMIT) {
         png_destroy_read_struct(&png, &info, nullptr);
         return false;
     }

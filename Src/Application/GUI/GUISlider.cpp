@@ -13,7 +13,7 @@
 // [SECTION] GUIScrollList
 
 namespace {
-constexpr int32_t kFillPadding = 8;
+constexpr int32_t FILL_PADDING = 8;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -95,7 +95,7 @@ void GUISlider::placeParts()
         fill->width = static_cast<int32_t>(static_cast<float>(width) * fraction);
         fill->height = track->image ? track->height : fill->height;
         fill->totalWidth = fill->width;
-        fill->totalHeight = fill->height + 2 * kFillPadding * scale;
+        fill->totalHeight = fill->height + 2 * FILL_PADDING * scale;
         fill->setPosition(track->x, track->visible ? track->y + (track->height - fill->height) / 2 : y);
         const int32_t thumbX = x + fill->width - thumb->width / 2;
         const int32_t thumbY = track->visible ? track->y - (thumb->height - track->height) / 2
@@ -106,7 +106,7 @@ void GUISlider::placeParts()
         track->setPosition(x + (width - track->width) / 2, y);
         fill->height = static_cast<int32_t>(static_cast<float>(height) * fraction);
         fill->width = track->image ? track->width : fill->width;
-        fill->totalWidth = fill->width + 2 * kFillPadding * scale;
+        fill->totalWidth = fill->width + 2 * FILL_PADDING * scale;
         fill->totalHeight = fill->height;
         fill->setPosition(track->visible ? track->x + (track->width - fill->width) / 2 : x, track->y);
         thumb->setPosition(x + (width - thumb->width) / 2, y + fill->height - thumb->height / 2);
@@ -318,7 +318,7 @@ GUIScrollBar::GUIScrollBar()
     trackSlice.load("/Widget/scrollbar_bg_slice.png", "/Widget/scrollbar_bg_slice.png", "/Widget/scrollbar_bg_slice.png");
     thumb.vertical = true;
     thumb.load("/Widget/scroll_thumb_bottom.png", "/Widget/scroll_thumb_mid_slice.png", "/Widget/scroll_thumb_top.png");
-    width = kWidth * guiScale();
+    width = WIDTH * guiScale();
 }
 
 void GUIScrollBar::setContentLength(int32_t length)
@@ -334,7 +334,7 @@ void GUIScrollBar::sizeThumb()
     trackSlice.width = width;
     trackSlice.height = height;
     thumb.width = width;
-    const int32_t minimum = std::min(height, kMinimumThumb * guiScale());
+    const int32_t minimum = std::min(height, MINIMUM_THUMB * guiScale());
     thumb.height = contentLength > height && contentLength > 0
                        ? std::max(minimum, static_cast<int32_t>(static_cast<int64_t>(height) * height / contentLength))
                        : height;

@@ -112,8 +112,8 @@ public:
 // Vertical; fraction 0 at the top, 1 at the bottom.
 class GUIScrollBar : public GUIWidget {
 public:
-    static constexpr int32_t kWidth = 10;
-    static constexpr int32_t kMinimumThumb = 16;
+    static constexpr int32_t WIDTH = 10;
+    static constexpr int32_t MINIMUM_THUMB = 16;
 
     GUIScrollBar();
     void draw() override;

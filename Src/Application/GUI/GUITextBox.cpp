@@ -16,7 +16,7 @@ std::weak_ptr<GUITextBox>& focusSlot()
     return slot;
 }
 
-constexpr GUIPackedColor kSelectionColor = guiPackColor(32, 32, 192);
+constexpr GUIPackedColor SELECTION_COLOR = guiPackColor(32, 32, 192);
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
@@ -236,7 +236,7 @@ void GUITextBox::draw()
     const std::string after = value.substr(end);
     drawText(fonts, before.c_str(), textX, textY, fontSize, colour, &clip);
     // Two pixels wider than the selection, so an empty one is a caret bar.
-    guiFillRect(kSelectionColor, static_cast<float>(startX - 1), static_cast<float>(textY - 1),
+    guiFillRect(SELECTION_COLOR, static_cast<float>(startX - 1), static_cast<float>(textY - 1),
                 static_cast<float>(endX - startX + 2), static_cast<float>(fontSize - 2));
     const GUIColor3 inverse{static_cast<uint8_t>(colour.r ^ 0xFF), static_cast<uint8_t>(colour.g ^ 0xFF),
                             static_cast<uint8_t>(colour.b ^ 0xFF)};

@@ -343,7 +343,7 @@ bool GUITextLabel::mouseUp(int32_t px, int32_t py)
 {
     if (!hitTest(px, py)) return false;
     const double now = guiSeconds();
-    if (now - lastClick > kDoubleClickSeconds) {
+    if (now - lastClick > DOUBLE_CLICK_SECONDS) {
         lastClick = now;
         for (const auto& handler : std::vector(clickHandlers)) handler(0);
     } else {

@@ -168,7 +168,7 @@ public:
 // A line of text. A release on it is a click; a second within 0.3 s a double click.
 class GUITextLabel : public GUIWidget {
 public:
-    static constexpr double kDoubleClickSeconds = 0.3;
+    static constexpr double DOUBLE_CLICK_SECONDS = 0.3;
 
     GUITextLabel();
     void draw() override;

@@ -34,7 +34,7 @@ struct LayoutTag {
     int32_t fields;  // 32-bit fields of the record
 };
 // The write order; reading takes them in any order.
-constexpr LayoutTag kLayoutTags[] = {
+constexpr LayoutTag LAYOUT_TAGS[] = {
     {LAYOUT_TAG_NAVIGATION, GUI_PANEL_NAVIGATION, 7},
     {LAYOUT_TAG_COLOR, GUI_PANEL_COLOR, 5},
     {LAYOUT_TAG_BRUSH, GUI_PANEL_BRUSH, 4},
@@ -445,7 +445,7 @@ bool HUD::saveLayout(std::vector<uint8_t>* out)
     captureLayout();
     putMarker(out, LAYOUT_TAG_OPEN, '<');
     putRecord(out, LAYOUT_TAG_SCALE, {savedScale});
-    for (const LayoutTag& tag : kLayoutTags) {
+    for (const LayoutTag& tag : LAYOUT_TAGS) {
         const GUILayoutRecord& r = record(tag.panelId);
         std::vector<int32_t> fields = {r.x, r.y, tag.panelId == GUI_PANEL_NAVIGATION ? 0 : r.mode, r.visible ? 1 : 0};
         if (tag.panelId == GUI_PANEL_NAVIGATION)
@@ -471,7 +471,7 @@ size_t HUD::loadLayoutRecords(const uint8_t* data, size_t size)
             continue;
         }
         const LayoutTag* known = nullptr;
-        for (const LayoutTag& candidate : kLayoutTags)
+        for (const LayoutTag& candidate : LAYOUT_TAGS)
             if (candidate.tag == tag) known = &candidate;
         // An unknown tag (the closing one included) ends the group.
         if (!known) break;

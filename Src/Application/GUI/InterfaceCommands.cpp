@@ -13,7 +13,7 @@ struct PanelToggle {
     const char* name;
     InterfacePanel panel;
 };
-constexpr PanelToggle kPanelToggles[] = {
+constexpr PanelToggle PANEL_TOGGLES[] = {
     {"color.toggle", InterfacePanel::Colour},         {"brush.toggle", InterfacePanel::Brush},
     {"layer.toggle", InterfacePanel::Layers},         {"shape.toggle", InterfacePanel::ShapeTool},
     {"opacity.toggle", InterfacePanel::OpacityTool}, {"undoredo.toggle", InterfacePanel::UndoRedoTool},
@@ -24,7 +24,7 @@ constexpr PanelToggle kPanelToggles[] = {
 void registerInterfaceCommands(CommandRegistry& registry)
 {
     // Through the menus, so their check marks follow.
-    for (const PanelToggle& toggle : kPanelToggles) {
+    for (const PanelToggle& toggle : PANEL_TOGGLES) {
         const InterfacePanel panel = toggle.panel;
         registry.registerCommand(toggle.name, [panel](const char*) {
             if (MenuCommands* commands = menuCommands()) commands->togglePanel(panel);

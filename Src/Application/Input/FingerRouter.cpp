@@ -6,15 +6,15 @@
 // ---- speed-pressure filter -------------------------------------------------------------
 SpeedPressureFilter::SpeedPressureFilter()
 {
-    for (int32_t i = 0; i < kWindow; ++i) {
-        history_.push_back(kInitialSpacing);
-        sum_ += kInitialSpacing;
+    for (int32_t i = 0; i < WINDOW; ++i) {
+        history_.push_back(INITIAL_SPACING);
+        sum_ += INITIAL_SPACING;
     }
 }
 
 bool SpeedPressureFilter::feed(float x, float y, GfxSample* out)
 {
-    const float spacing = hasLast_ ? std::hypot(x - lastX_, y - lastY_) : kInitialSpacing;
+    const float spacing = hasLast_ ? std::hypot(x - lastX_, y - lastY_) : INITIAL_SPACING;
     hasLast_ = true;
     lastX_ = x;
     lastY_ = y;
@@ -26,22 +26,22 @@ bool SpeedPressureFilter::feed(float x, float y, GfxSample* out)
 
 bool SpeedPressureFilter::output(GfxSample* out)
 {
-    if (queue_.empty() || inputs_ < kWindow) return false;
-    inputs_ = kWindow;  // from now on every input lets one out
+    if (queue_.empty() || inputs_ < WINDOW) return false;
+    inputs_ = WINDOW;  // from now on every input lets one out
     const Queued oldest = queue_.front();
     queue_.pop_front();
     sum_ -= oldest.spacing;
     // Near the end of a stroke the missing positions count at the initial spacing.
-    if (queue_.size() < static_cast<size_t>(kWindow - 1)) sum_ += kInitialSpacing;
-    const float spacing = std::max(oldest.spacing, kMinimumSpacing);
-    if (history_.size() == static_cast<size_t>(kWindow)) {
+    if (queue_.size() < static_cast<size_t>(WINDOW - 1)) sum_ += INITIAL_SPACING;
+    const float spacing = std::max(oldest.spacing, MINIMUM_SPACING);
+    if (history_.size() == static_cast<size_t>(WINDOW)) {
         sum_ -= history_.front();
         history_.pop_front();
     }
     history_.push_back(spacing);
     sum_ += spacing;
-    const float average = sum_ / static_cast<float>(2 * kWindow - 1);
-    const float pressure = average > 0 ? kPressureNumerator / average : 0.0f;
+    const float average = sum_ / static_cast<float>(2 * WINDOW - 1);
+    const float pressure = average > 0 ? PRESSURE_NUMERATOR / average : 0.0f;
     *out = GfxSample{oldest.x, oldest.y, std::min(pressure, 1.0f)};
     return true;
 }
@@ -51,7 +51,7 @@ std::vector<GfxSample> SpeedPressureFilter::flush()
     std::vector<GfxSample> samples;
     GfxSample sample{};
     while (!queue_.empty()) {
-        inputs_ = kWindow;
+        inputs_ = WINDOW;
         if (output(&sample)) samples.push_back(sample);
     }
     return samples;
@@ -80,7 +80,7 @@ void FingerRouter::handle(const TouchEvent& event)
         const TouchEvent& first = held_.front();
         const float dx = event.x - first.x;
         const float dy = event.y - first.y;
-        const bool movedFar = event.phase == TOUCH_MOVE && dx * dx + dy * dy >= kDrawDistanceSquared;
+        const bool movedFar = event.phase == TOUCH_MOVE && dx * dx + dy * dy >= DRAW_DISTANCE_SQUARED;
         if (movedFar || event.phase == TOUCH_UP) {
             tracking_ = true;
             trackedId_ = event.id;
@@ -107,7 +107,7 @@ void FingerRouter::handle(const TouchEvent& event)
         held_.clear();
         return;
     }
-    if ((holdsDown || event.phase == TOUCH_DOWN) && held_.size() < kHeldLimit) held_.push_back(event);
+    if ((holdsDown || event.phase == TOUCH_DOWN) && held_.size() < HELD_LIMIT) held_.push_back(event);
 }
 
 void FingerRouter::forward(const TouchEvent& event)
@@ -117,7 +117,7 @@ void FingerRouter::forward(const TouchEvent& event)
         if (!held_.empty() && held_.back().id == event.id) held_.clear();
         if (downIds_.empty()) {
             timerRunning_ = true;
-            timerDeadline_ = event.time + kLastContactSeconds;
+            timerDeadline_ = event.time + LAST_CONTACT_SECONDS;
         }
     } else if (event.phase == TOUCH_DOWN) {
         timerRunning_ = false;

@@ -23,10 +23,10 @@
 // each one.
 class SpeedPressureFilter {
 public:
-    static constexpr int32_t kWindow = 5;
-    static constexpr float kPressureNumerator = 10.0f;
-    static constexpr float kInitialSpacing = 100.0f;
-    static constexpr float kMinimumSpacing = 0.1f;
+    static constexpr int32_t WINDOW = 5;
+    static constexpr float PRESSURE_NUMERATOR = 10.0f;
+    static constexpr float INITIAL_SPACING = 100.0f;
+    static constexpr float MINIMUM_SPACING = 0.1f;
 
     SpeedPressureFilter();
     // Feeds one position; true with `out` set when a sample came out.
@@ -59,9 +59,9 @@ public:
 
 class FingerRouter {
 public:
-    static constexpr float kDrawDistanceSquared = 225.0f;  // 15 pixels
-    static constexpr double kLastContactSeconds = 0.150;
-    static constexpr size_t kHeldLimit = 512;  // undecided events kept for one finger
+    static constexpr float DRAW_DISTANCE_SQUARED = 225.0f;  // 15 pixels
+    static constexpr double LAST_CONTACT_SECONDS = 0.150;
+    static constexpr size_t HELD_LIMIT = 512;  // undecided events kept for one finger
 
     enum Mode : int32_t { MODE_DRAWING = 0, MODE_GESTURE = 1, MODE_UNDECIDED = 2 };
 

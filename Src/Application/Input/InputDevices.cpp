@@ -4,13 +4,13 @@
 #include "Input/TransformRecognizer.h"
 
 namespace {
-constexpr double kMillimetresPerMetre = 1000.0;
-constexpr double kMillimetresPerPixelAt96 = 25.4 / 96.0;
+constexpr double MILLIMETRES_PER_METRE = 1000.0;
+constexpr double MILLIMETRES_PER_PIXEL_AT96 = 25.4 / 96.0;
 
 float millimetres(double raw, const InputAxisRange& axis, double pixels)
 {
-    if (axis.resolution > 0) return static_cast<float>((raw - axis.minimum) / axis.resolution * kMillimetresPerMetre);
-    return static_cast<float>(pixels * kMillimetresPerPixelAt96);
+    if (axis.resolution > 0) return static_cast<float>((raw - axis.minimum) / axis.resolution * MILLIMETRES_PER_METRE);
+    return static_cast<float>(pixels * MILLIMETRES_PER_PIXEL_AT96);
 }
 }  // namespace
 
@@ -27,8 +27,8 @@ TouchEvent touchEventFromRecord(const DeviceInputRecord& record, const InputDevi
         event.physX = millimetres(record.touch.rawX, device.x, record.touch.x);
         event.physY = millimetres(record.touch.rawY, device.y, record.touch.y);
     } else {
-        event.physX = static_cast<float>(record.touch.x * kMillimetresPerPixelAt96);
-        event.physY = static_cast<float>(record.touch.y * kMillimetresPerPixelAt96);
+        event.physX = static_cast<float>(record.touch.x * MILLIMETRES_PER_PIXEL_AT96);
+        event.physY = static_cast<float>(record.touch.y * MILLIMETRES_PER_PIXEL_AT96);
     }
     // X reports no contact size and no palm decision: every touch counts.
     event.contactWidth = event.contactHeight = -1;
@@ -174,7 +174,7 @@ void InputDevices::receive(const DeviceInputRecord& record)
 void InputDevices::penProximity(bool near, bool eraser)
 {
     if (!controller_) return;
-    controller_->setSmoothingLevel(near ? penSmoothing : kMouseSmoothing);
+    controller_->setSmoothingLevel(near ? penSmoothing : MOUSE_SMOOTHING);
     if (near) controller_->tools().stylusEndChanged(eraser);
 }
 
@@ -212,7 +212,7 @@ void InputDevices::pump()
 {
     const double now = touchSeconds();
     for (auto& [id, screen] : touchDevices_) screen->router->poll(now);
-    if (lastCycle_ < 0 || now - lastCycle_ >= kChannelCycleSeconds - 1e-9) {
+    if (lastCycle_ < 0 || now - lastCycle_ >= CHANNEL_CYCLE_SECONDS - 1e-9) {
         lastCycle_ = now;
         channels_.runCycles();
     }

@@ -33,9 +33,9 @@ TouchEvent touchEventFromRecord(const DeviceInputRecord& record, const InputDevi
 
 class InputDevices : public PointerDevices, private PenInput::Listener {
 public:
-    static constexpr double kPumpSeconds = 0.005;
-    static constexpr double kChannelCycleSeconds = 0.015;
-    static constexpr int32_t kMouseSmoothing = 4;
+    static constexpr double PUMP_SECONDS = 0.005;
+    static constexpr double CHANNEL_CYCLE_SECONDS = 0.015;
+    static constexpr int32_t MOUSE_SMOOTHING = 4;
 
     // `clock`: seconds, monotonic.
     explicit InputDevices(std::function<double()> clock);

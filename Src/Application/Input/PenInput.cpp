@@ -70,7 +70,7 @@ void PenInput::comeNear(int32_t device)
     eraser_ = devices_[device].role == InputDeviceRole::Eraser;
     mismatch_ = false;
     mismatchReadings_ = 0;
-    mismatchSmallest_ = kMismatchStartSquared;
+    mismatchSmallest_ = MISMATCH_START_SQUARED;
     listener_.penProximity(true, eraser_);
 }
 
@@ -83,18 +83,18 @@ void PenInput::goAway()
 
 void PenInput::measureMismatch(const GfxSample& sample, const PenReading& reading)
 {
-    if (mismatchReadings_ >= kMismatchReadings) return;
+    if (mismatchReadings_ >= MISMATCH_READINGS) return;
     ++mismatchReadings_;
     const float dx = sample.x - static_cast<float>(reading.cursorX);
     const float dy = sample.y - static_cast<float>(reading.cursorY);
     const float distance = dx * dx + dy * dy;
     mismatchSmallest_ = std::min(mismatchSmallest_, distance);
-    if (distance <= kMismatchSquared) {
-        mismatchReadings_ = kMismatchReadings;  // decided: the mapping agrees
+    if (distance <= MISMATCH_SQUARED) {
+        mismatchReadings_ = MISMATCH_READINGS;  // decided: the mapping agrees
         mismatch_ = false;
         return;
     }
-    mismatch_ = mismatchSmallest_ > kMismatchSquared;
+    mismatch_ = mismatchSmallest_ > MISMATCH_SQUARED;
 }
 
 bool PenInput::hasMark() const
@@ -113,7 +113,7 @@ void PenInput::queueReading(const DeviceInputRecord& record, bool strokeInProgre
     if (positioned) measureMismatch(entry.sample, record.pen);
     // Between strokes the pen's hover samples are stale as soon as the next arrives.
     if (record.kind == DeviceInputKind::PenMotion && !strokeInProgress && !hasMark()) queue_.clear();
-    if (queue_.size() >= kQueueLimit) queue_.pop_front();
+    if (queue_.size() >= QUEUE_LIMIT) queue_.pop_front();
     if (record.kind == DeviceInputKind::PenPress) queue_.push_back({EntryKind::Press, {}, 0});
     if (positioned) queue_.push_back(entry);
     if (record.kind == DeviceInputKind::PenRelease) queue_.push_back({EntryKind::Release, {}, 0});
@@ -134,7 +134,7 @@ int32_t PenInput::takeSamples(float mouseX, float mouseY, GfxSample* out, int32_
     int32_t written = 0;
     bool lifted = false;
     float firstPressure = 0;
-    while (!queue_.empty() && queue_.front().kind == EntryKind::Sample && taken < std::min(capacity, kBatchLimit)) {
+    while (!queue_.empty() && queue_.front().kind == EntryKind::Sample && taken < std::min(capacity, BATCH_LIMIT)) {
         const Entry entry = queue_.front();
         queue_.pop_front();
         if (taken++ == 0) firstPressure = entry.sample.pressure;

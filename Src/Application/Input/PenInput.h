@@ -32,11 +32,11 @@ bool penSampleFromReading(const PenReading& reading, const InputDeviceDescriptio
 
 class PenInput {
 public:
-    static constexpr int32_t kBatchLimit = 128;          // samples handed to one event
-    static constexpr size_t kQueueLimit = 4096;          // a stroke's backlog at most
-    static constexpr float kMismatchSquared = 784.0f;    // 28 pixels
-    static constexpr float kMismatchStartSquared = 1568.0f;
-    static constexpr int32_t kMismatchReadings = 11;
+    static constexpr int32_t BATCH_LIMIT = 128;          // samples handed to one event
+    static constexpr size_t QUEUE_LIMIT = 4096;          // a stroke's backlog at most
+    static constexpr float MISMATCH_SQUARED = 784.0f;    // 28 pixels
+    static constexpr float MISMATCH_START_SQUARED = 1568.0f;
+    static constexpr int32_t MISMATCH_READINGS = 11;
 
     // What the pen tells the program: it came near (with the end in use) or left.
     struct Listener {
@@ -85,5 +85,5 @@ private:
     bool eraser_ = false;
     bool mismatch_ = false;
     int32_t mismatchReadings_ = 0;
-    float mismatchSmallest_ = kMismatchStartSquared;
+    float mismatchSmallest_ = MISMATCH_START_SQUARED;
 };

@@ -11,7 +11,7 @@
 class PointerDevices {
 public:
     // The most samples one mouse event can bring.
-    static constexpr int32_t kSampleCapacity = 128;
+    static constexpr int32_t SAMPLE_CAPACITY = 128;
 
     virtual ~PointerDevices() = default;
     // A pressure pen is near the tablet: the brush takes its pressure from the pen.

@@ -15,14 +15,14 @@ void TouchChannel::post(const TouchEvent& event)
 int32_t TouchChannel::runCycle()
 {
     int32_t taken = 0;
-    while (taken < kBatchLimit && !queue_.empty()) {
+    while (taken < BATCH_LIMIT && !queue_.empty()) {
         const TouchEvent event = queue_.front();
         queue_.pop_front();
         ++taken;
         dispatch(event);
     }
     // A backlog is dropped, not replayed.
-    if (taken == kBatchLimit) queue_.clear();
+    if (taken == BATCH_LIMIT) queue_.clear();
     return taken;
 }
 
@@ -168,7 +168,7 @@ void GestureSink::stop(bool direct)
 void GestureSink::poll(double nowSeconds)
 {
     if (!running_ || !pending_) return;
-    if (lastUpdateSeconds_ >= 0 && nowSeconds - lastUpdateSeconds_ < kCoalesceSeconds) return;
+    if (lastUpdateSeconds_ >= 0 && nowSeconds - lastUpdateSeconds_ < COALESCE_SECONDS) return;
     pending_ = false;
     lastUpdateSeconds_ = nowSeconds;
     const GestureRecord& r = pendingRecord_;

@@ -33,12 +33,12 @@ public:
 
 class TouchChannel {
 public:
-    static constexpr int32_t kBatchLimit = 64;
+    static constexpr int32_t BATCH_LIMIT = 64;
 
     void addRecognizer(std::unique_ptr<GestureRecognizer> recognizer);
     // Queues a copy of `event`; dropped while the channel is suspended.
     void post(const TouchEvent& event);
-    // One worker cycle: dispatches up to kBatchLimit queued events, drops the rest.
+    // One worker cycle: dispatches up to BATCH_LIMIT queued events, drops the rest.
     // Returns the number dispatched.
     int32_t runCycle();
     // Suspension (a pen or mouse button is down): every recogniser starts again.
@@ -96,7 +96,7 @@ struct GestureMessage {
 
 class GestureSink {
 public:
-    static constexpr double kCoalesceSeconds = 0.005;
+    static constexpr double COALESCE_SECONDS = 0.005;
 
     // Posts the begin message.
     void begin();

@@ -1,11 +1,12 @@
 #include "Input/TransformRecognizer.h"
 
+#include "Tools/ViewNavigation.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-constexpr float kDegreesPerRadian = 57.2957763671875f;
-constexpr float kShortVector = 1e-6f;
+constexpr float SHORT_VECTOR = 1e-6f;
 
 float length(float x, float y) { return std::sqrt(x * x + y * y); }
 }  // namespace
@@ -15,15 +16,15 @@ float snappedRotationDegrees(float startX, float startY, float currentX, float c
     const float startLength = length(startX, startY);
     const float currentLength = length(currentX, currentY);
     float cosine = 0;
-    if (startLength >= kShortVector && currentLength >= kShortVector) {
+    if (startLength >= SHORT_VECTOR && currentLength >= SHORT_VECTOR) {
         cosine = (startX * currentX + startY * currentY) / (startLength * currentLength);
     }
     float angle = std::acos(std::clamp(cosine, -1.0f, 1.0f));
     const float cross = startX * currentY - startY * currentX;
-    if (cross < -kShortVector) angle = 2.0f * static_cast<float>(M_PI) - angle;
-    float degrees = angle * kDegreesPerRadian;
+    if (cross < -SHORT_VECTOR) angle = 2.0f * static_cast<float>(M_PI) - angle;
+    float degrees = angle * DEGREES_PER_RADIAN;
     if (degrees > 360.0f) degrees -= 360.0f;
-    const float snap = TransformTracker::kSnapDegrees;
+    const float snap = TransformTracker::SNAP_DEGREES;
     if (degrees < snap || degrees > 360.0f - snap) return 0.0f;
     if (std::fabs(degrees - 180.0f) < snap) return 180.0f;
     return degrees;
@@ -52,9 +53,9 @@ bool TransformTracker::update(float px, float py, float qx, float qy)
     scale = startDistance > 0 ? std::fabs(length(qx - px, qy - py) / startDistance) : 1.0f;
     dx = (px + qx) * 0.5f - (startAx + startBx) * 0.5f;
     dy = (py + qy) * 0.5f - (startAy + startBy) * 0.5f;
-    const bool scaleSteady = lastScale > 0 && std::fabs(lastScale - scale) / lastScale <= kScaleThreshold;
-    if (std::fabs(lastDx - dx) <= kMoveThreshold && std::fabs(lastDy - dy) <= kMoveThreshold && scaleSteady &&
-        std::fabs(lastRotation - rotation) <= kRotationThreshold) {
+    const bool scaleSteady = lastScale > 0 && std::fabs(lastScale - scale) / lastScale <= SCALE_THRESHOLD;
+    if (std::fabs(lastDx - dx) <= MOVE_THRESHOLD && std::fabs(lastDy - dy) <= MOVE_THRESHOLD && scaleSteady &&
+        std::fabs(lastRotation - rotation) <= ROTATION_THRESHOLD) {
         return false;
     }
     lastDx = dx;
@@ -99,13 +100,13 @@ bool TransformRecognizer::processOneFinger(const TouchEvent& e)
     if (!e.confident || e.phase == TOUCH_UP) return false;
     const float ddx = e.x - watched_.x;
     const float ddy = e.y - watched_.y;
-    if (ddx * ddx + ddy * ddy < kSecondFingerPixels * kSecondFingerPixels) return false;
+    if (ddx * ddx + ddy * ddy < SECOND_FINGER_PIXELS * SECOND_FINGER_PIXELS) return false;
     state_ = State::TwoFinger;
     firstA_ = latestA_ = watched_;
     firstB_ = latestB_ = e;
     started_ = false;
-    separated_ = std::fabs(firstA_.physX - firstB_.physX) > kSeparationMillimetres ||
-                 std::fabs(firstA_.physY - firstB_.physY) > kSeparationMillimetres;
+    separated_ = std::fabs(firstA_.physX - firstB_.physX) > SEPARATION_MILLIMETRES ||
+                 std::fabs(firstA_.physY - firstB_.physY) > SEPARATION_MILLIMETRES;
     return false;
 }
 
@@ -126,8 +127,8 @@ bool TransformRecognizer::processTwoFinger(const TouchEvent& e)
         if (!separated_) return false;
         (isA ? latestA_ : latestB_) = e;
         auto movedFar = [](const TouchEvent& first, const TouchEvent& latest) {
-            return std::fabs(latest.physX - first.physX) > kStartMillimetres ||
-                   std::fabs(latest.physY - first.physY) > kStartMillimetres;
+            return std::fabs(latest.physX - first.physX) > START_MILLIMETRES ||
+                   std::fabs(latest.physY - first.physY) > START_MILLIMETRES;
         };
         if (movedFar(firstA_, latestA_) || movedFar(firstB_, latestB_)) {
             sink_.begin();

@@ -14,10 +14,10 @@
 #include <cstdint>
 
 struct TransformTracker {
-    static constexpr float kSnapDegrees = 5.0f;
-    static constexpr float kMoveThreshold = 2.0f;      // pixels
-    static constexpr float kScaleThreshold = 0.01f;    // relative
-    static constexpr float kRotationThreshold = 1.0f;  // degrees
+    static constexpr float SNAP_DEGREES = 5.0f;
+    static constexpr float MOVE_THRESHOLD = 2.0f;      // pixels
+    static constexpr float SCALE_THRESHOLD = 0.01f;    // relative
+    static constexpr float ROTATION_THRESHOLD = 1.0f;  // degrees
 
     float dx = 0, dy = 0, scale = 0, rotation = 0;
     float centreX = 0, centreY = 0;
@@ -37,9 +37,9 @@ float snappedRotationDegrees(float startX, float startY, float currentX, float c
 
 class TransformRecognizer : public GestureRecognizer {
 public:
-    static constexpr float kSecondFingerPixels = 7.5f;
-    static constexpr float kSeparationMillimetres = 7.5f;
-    static constexpr float kStartMillimetres = 3.0f;
+    static constexpr float SECOND_FINGER_PIXELS = 7.5f;
+    static constexpr float SEPARATION_MILLIMETRES = 7.5f;
+    static constexpr float START_MILLIMETRES = 3.0f;
 
     explicit TransformRecognizer(GestureSink& sink) : sink_(sink) {}
     bool process(const TouchEvent& event) override;

@@ -114,8 +114,8 @@ void InputRouting::mouseButton(int32_t button, int32_t buttonState, int32_t x, i
         return;
     }
     if (penBrush && state.interaction == INTERACTION_FREEHAND) {
-        GfxSample waiting[PointerDevices::kSampleCapacity];
-        const int32_t count = devices->takeSamples(sample.x, sample.y, waiting, PointerDevices::kSampleCapacity);
+        GfxSample waiting[PointerDevices::SAMPLE_CAPACITY];
+        const int32_t count = devices->takeSamples(sample.x, sample.y, waiting, PointerDevices::SAMPLE_CAPACITY);
         if (count >= 2) tools.drag(modifiers, waiting, count - 1);
         // No pen sample left: the stroke still ends, where the pointer is.
         if (count >= 1) sample = waiting[count - 1];
@@ -137,9 +137,9 @@ void InputRouting::mouseMotion(int32_t x, int32_t y, int32_t windowModifiers)
     PointerDevices* devices = pointerDevices_;
     if (devices && devices->stylusInUse() && tools.tool() == TOOL_BRUSH && tools.interaction() == INTERACTION_FREEHAND) {
         // Every pen sample since the last event, each with its own position and pressure.
-        GfxSample waiting[PointerDevices::kSampleCapacity];
+        GfxSample waiting[PointerDevices::SAMPLE_CAPACITY];
         const int32_t count = devices->takeSamples(static_cast<float>(x), static_cast<float>(y), waiting,
-                                                   PointerDevices::kSampleCapacity);
+                                                   PointerDevices::SAMPLE_CAPACITY);
         if (count > 0) tools.drag(modifiers, waiting, count);
         return;
     }

@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kDialogWidth = 460;
-constexpr int kRowsShown = 6;
+constexpr int DIALOG_WIDTH = 460;
+constexpr int ROWS_SHOWN = 6;
 
 }  // namespace
 
@@ -23,7 +23,7 @@ ProgressWidget::ProgressWidget(const QStringList& fileNames, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Exporting"));
     setObjectName(QStringLiteral("ProgressWidget"));
-    setFixedWidth(kDialogWidth);
+    setFixedWidth(DIALOG_WIDTH);
 
     auto* list = new QWidget;
     auto* listLayout = new QVBoxLayout(list);
@@ -38,7 +38,7 @@ ProgressWidget::ProgressWidget(const QStringList& fileNames, QWidget* parent)
         name->setObjectName(QStringLiteral("fileName%1").arg(i));
         row.status = new QLabel(QStringLiteral("Waiting..."), row.widget);
         row.status->setObjectName(QStringLiteral("status%1").arg(i));
-        row.status->setFixedWidth(kDialogWidth * 22 / 100);
+        row.status->setFixedWidth(DIALOG_WIDTH * 22 / 100);
         row.indicator = new QStackedWidget(row.widget);
         row.indicator->setFixedSize(20, 20);
         row.spinner = new QProgressIndicator(row.indicator);
@@ -60,7 +60,7 @@ ProgressWidget::ProgressWidget(const QStringList& fileNames, QWidget* parent)
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int rowHeight = rows_.empty() ? 24 : rows_.front().widget->sizeHint().height() + listLayout->spacing();
-    scroll_->setFixedHeight(rowHeight * qMin<int>(kRowsShown, qMax<int>(1, static_cast<int>(rows_.size()))) + 16);
+    scroll_->setFixedHeight(rowHeight * qMin<int>(ROWS_SHOWN, qMax<int>(1, static_cast<int>(rows_.size()))) + 16);
 
     counter_ = new QLabel(this);
     counter_->setObjectName(QStringLiteral("counterLabel"));
