@@ -95,5 +95,5 @@ private:
     DocumentController& document_;
 };
 
-// Registers the selection commands and "menuImportImage" with handlers acting on theController().
+// Registers the selection commands and "menuImportImage" (handlers act on the open document, onDocument).
 void registerSelectionCommands(CommandRegistry& registry);
