@@ -43,17 +43,7 @@ xdotool type --delay 40 "300"
 shot "$dialog" options300
 xdotool key Return
 
-save=""
-for name in "Save As" "Save File" ""; do
-  save=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | grep -v "^$window\$" | grep -v "^$dialog\$" | head -n 1 || true)
-  [ -n "$save" ] && break
-done
-for _ in $(seq 1 50); do
-  [ -n "$save" ] && break
-  sleep 0.2
-  save=$(xdotool search --onlyvisible --name "^Save As\$" 2>/dev/null | head -n 1 || true)
-done
-[ -n "$save" ] || fail "no save dialog after Next"
+save=$(wait_for_window "Export Image") || fail "no save dialog after Next"
 sleep 0.5
 xdotool windowfocus --sync "$save" 2>/dev/null || true
 shot "$save" save

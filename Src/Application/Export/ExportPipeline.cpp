@@ -67,6 +67,7 @@ std::string startName(DocumentController& controller, int32_t fileType)
 std::string chooseExportPath(DocumentController& controller, const ExportSettings& settings)
 {
     FileDialogRequest request;
+    request.title = "Export Image";
     request.filter = exportFileFilter(settings.fileType);
     request.defaultExtension = exportExtension(settings.fileType) + 1;
     std::string folder = startFolder(controller);
