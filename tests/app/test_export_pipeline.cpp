@@ -74,7 +74,7 @@ TEST_F(ExportPipelineTest, CtrlEShowsTheOptionsThenTheSaveDialogAndWritesTheCanv
     ASSERT_EQ(window_.fileDialogs.size(), 1u);
     const ScriptedWindowLayer::ShownFileDialog& save = window_.fileDialogs.front();
     EXPECT_TRUE(save.save);
-    EXPECT_EQ(save.request.title, "");
+    EXPECT_EQ(save.request.title, "Export Image");
     EXPECT_EQ(save.request.filter, "Image Files (*.png)");
     EXPECT_EQ(save.request.initialPath, root_ + "/Untitled.png") << "home for a document never saved";
     ASSERT_EQ(window_.progressDialogs.size(), 1u);
