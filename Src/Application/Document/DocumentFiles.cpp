@@ -97,10 +97,12 @@ void DocumentFiles::openDocumentCommand()
     FileDialogRequest request;
     request.title = "Open Canvas";
     request.filter = ART_FILE_DIALOG_FILTER;
+    request.initialPath = dialogFolders_.documentFolder(hasFileName_ ? fileName_ : std::string());
     document_.window().setCursor(CursorKind::Arrow);
     std::string path = document_.window().chooseOpenPath(request);
     document_.tools().restoreCursor();
     if (path.empty()) return;
+    dialogFolders_.noteUsed(path);
     openDocument(path);
 }
 
@@ -263,6 +265,7 @@ void DocumentFiles::newDocument()
 
 void DocumentFiles::forgetFile()
 {
+    if (hasFileName_) dialogFolders_.noteUsed(fileName_);
     hasFileName_ = false;
     fileName_.clear();
     readByArtReader_ = false;
@@ -315,9 +318,11 @@ std::string DocumentFiles::chooseArtSavePath(const char* title)
     request.title = title;
     request.filter = ART_FILE_DIALOG_FILTER;
     request.defaultExtension = "art";
+    request.initialPath = dialogFolders_.savePath(hasFileName_ ? fileName_ : std::string());
     document_.window().setCursor(CursorKind::Arrow);
     std::string path = document_.window().chooseSavePath(request);
     document_.tools().restoreCursor();
+    if (!path.empty()) dialogFolders_.noteUsed(path);
     return path;
 }
 

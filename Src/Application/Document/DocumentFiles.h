@@ -6,6 +6,7 @@
 // user; a failed open leaves a new empty canvas. The .art bytes are ArtFile.h's.
 #pragma once
 
+#include "Document/DialogFolders.h"
 #include "Document/SaveWorker.h"
 #include "Menus/MenuModel.h"
 #include "WindowLayer.h"
@@ -63,8 +64,10 @@ public:
     const std::string& fileName() const { return fileName_; }
     // The blob format the document was read in (0 or 1); saves always write 0.
     int32_t documentFormat() const { return documentFormat_; }
-    // The document no longer has a file (New, a failed open).
+    // The document no longer has a file (New, a failed open); its folder stays the last used.
     void forgetFile();
+    // Where the file dialogs start (the image import's too).
+    DialogFolders& dialogFolders() { return dialogFolders_; }
     // Puts `path` at the front of the recent files (at most five, no repeats).
     void addRecentFile(const std::string& path);
     const std::array<std::string, RECENT_CAPACITY>& recentFiles() const { return recentFiles_; }
@@ -102,4 +105,5 @@ private:
     std::array<std::string, RECENT_CAPACITY> recentFiles_{"No recent files"};
     int32_t recentFileCount_ = 0;
     SaveWorker saveWorker_;
+    DialogFolders dialogFolders_;
 };
