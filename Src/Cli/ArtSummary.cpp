@@ -152,7 +152,7 @@ void summarizeRawBlob(const uint8_t* raw, size_t rawBytes, int64_t compressedByt
 }
 
 std::string artSummaryJson(const std::string& path, const ArtReadResult& file, const ArtBlobSummary& blob,
-                           int32_t loadResult)
+                           int32_t loadResult, bool partlyRead)
 {
     const ArtHeader& header = file.header;
     Json json;
@@ -202,7 +202,10 @@ std::string artSummaryJson(const std::string& path, const ArtReadResult& file, c
     for (auto [type, count] : totals)
         if (count) totalsJson[artRecordTypeName(type)] = count;
     totalsJson["points"] = totalPoints;
-    if (loadResult >= 0) json["loadResult"] = loadResult;
+    if (loadResult >= 0) {
+        json["loadResult"] = loadResult;
+        json["partlyRead"] = loadResult == 0 && partlyRead;
+    }
     // Old files keep pin names in a single-byte code page: what is not UTF-8 shows as U+FFFD.
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

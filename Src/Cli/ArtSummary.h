@@ -39,9 +39,10 @@ bool summarizeBlob(const std::vector<uint8_t>& blob, ArtBlobSummary* summary);
 void summarizeRawBlob(const uint8_t* raw, size_t rawBytes, int64_t compressedBytes, ArtBlobSummary* summary);
 
 // The JSON report of `info`. `loadResult` is the engine's code from loading the
-// canvas for real (-1 when it was not tried).
+// canvas for real (-1 when it was not tried); `partlyRead`: that load made a canvas
+// from only part of the blob (reported as "partlyRead" when the load was tried).
 std::string artSummaryJson(const std::string& path, const ArtReadResult& file, const ArtBlobSummary& blob,
-                           int32_t loadResult);
+                           int32_t loadResult, bool partlyRead = false);
 
 // Short name of a record type ("freehand", "pen", ...), or "type N".
 std::string artRecordTypeName(int32_t type);

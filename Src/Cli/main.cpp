@@ -73,6 +73,13 @@ int fail(const std::string& path, const std::string& why)
     return EXIT_FILE;
 }
 
+// A canvas made from only part of its blob is not the document (ArtFile.h).
+std::string describePartialRead(const GfxLoadReport& report)
+{
+    return "only part of the canvas could be read (" + std::to_string(report.bytesRead) + " of " +
+           std::to_string(report.rawBytes) + " bytes, " + std::to_string(report.layersRead) + " layers)";
+}
+
 // Loads the document for real: the canvas through the engine.
 struct LoadedDocument {
     GfxSystem* system = nullptr;
@@ -96,6 +103,10 @@ bool loadDocument(const std::string& path, LoadedDocument* document)
         return false;
     }
     document->sketch = sink.takeSketch();
+    if (artLoadIncomplete(sink.report())) {
+        fail(path, describePartialRead(sink.report()));
+        return false;
+    }
     return true;
 }
 
@@ -121,9 +132,10 @@ int info(const std::string& path)
     // The summary reads the blob as stored; loading it into the engine checks the
     // rest (images decode, records replay).
     int32_t loadResult = -1;
+    GfxLoadReport report;
     HeadlessGl gl;
     if (summary.parseResult == 0 && gl.create()) {
-        GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes, GFX_LOAD_NO_CELLS);
+        GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes, GFX_LOAD_NO_CELLS, &report);
         loadResult = gfxGetLastError(system);
         if (!sketch && loadResult == 0) loadResult = GFX_ERR_FAILED;
         gfxDestroySketch(sketch);
@@ -132,10 +144,12 @@ int info(const std::string& path)
     }
     system->allocator.release(raw);
     gfxDestroySystem(system);
-    std::fputs(artSummaryJson(path, result, summary, loadResult).c_str(), stdout);
+    const bool partlyRead = loadResult == 0 && artLoadIncomplete(report);
+    std::fputs(artSummaryJson(path, result, summary, loadResult, partlyRead).c_str(), stdout);
     if (summary.parseResult != 0)
         return fail(path, "the canvas blob is invalid: " + describeCode(summary.parseResult));
     if (loadResult > 0) return fail(path, "the canvas could not be loaded: " + describeCode(loadResult));
+    if (partlyRead) return fail(path, describePartialRead(report));
     return EXIT_OK;
 }
 
@@ -147,8 +161,10 @@ int convert(const std::string& in, const std::string& out, int32_t format)
     if (!loadDocument(in, &document)) return EXIT_FILE;
     // The header and pins go over as they are; the writer picks kind 129 or 130.
     ArtSketchSource source(document.sketch);
-    int32_t code = writeArtFile(&source, &document.result.header, nullptr, out, format);
-    if (code != ART_OK) return fail(out, describeCode(code));
+    int systemError = 0;
+    int32_t code = writeArtFile(&source, &document.result.header, nullptr, out, format, &systemError);
+    if (code != ART_OK)
+        return fail(out, describeCode(code) + (systemError ? std::string(": ") + std::strerror(systemError) : ""));
     return EXIT_OK;
 }
 

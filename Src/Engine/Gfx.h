@@ -298,6 +298,9 @@ struct GfxPastePlacement {
 GfxSystem* gfxCreateSystem();
 void gfxDestroySystem(GfxSystem* system);
 int32_t gfxGetLastError(GfxSystem* system);  // GFX_ERR_INVALID for a null system
+// Sets lastError back to GFX_OK: for a caller that has dealt with a failure (a
+// document that would not load) so that no later check takes it for its own.
+void gfxClearLastError(GfxSystem* system);
 void gfxGetSystemAttributes(GfxSystem* system, GfxSystemAttributes* attributes);
 
 // A new sketch with no layers (add the first with gfxAddLayer); `attributes` may be
@@ -472,6 +475,21 @@ enum : int32_t {
 // gfxCreateSketchFromBlob with load flags.
 GfxSketch* gfxCreateSketchFromBlobWithFlags(GfxSystem* system, const uint8_t* blob, int32_t blobBytes,
                                             int32_t loadFlags);
+// What a load made of its blob. A blob cut short is read to its end (bytesRead equals
+// rawBytes); a blob laid out differently from what the reader expects stops with
+// bytes left over, or reads an order of layers whose entries name no layer. Callers
+// that must not take a misread document for a whole one compare these.
+struct GfxLoadReport {
+    int64_t rawBytes = 0;             // the decompressed blob's length (0: not decompressible)
+    int64_t bytesRead = 0;            // where reading stopped
+    int32_t layersRead = 0;           // layers the sketch was given
+    int32_t orderEntriesDropped = 0;  // entries of the layer order naming no layer present
+    int32_t itemsRead = 0;            // images, layer additions and records replayed
+};
+// gfxCreateSketchFromBlobWithFlags that also fills `report` (may be null), whether or
+// not a sketch was made.
+GfxSketch* gfxCreateSketchFromBlobWithReport(GfxSystem* system, const uint8_t* blob, int32_t blobBytes,
+                                             int32_t loadFlags, GfxLoadReport* report);
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Rendering

@@ -608,6 +608,19 @@ int32_t readCount(GfxBlobCursor* cursor)
     return std::max(count, 0);
 }
 
+// An empty sketch's blob ends with three zero counts (images, operations, groups).
+// Passing over exactly them means that bytes left after an empty sketch's header
+// always stand for something that was not read.
+void skipEmptyTail(GfxBlobCursor* cursor)
+{
+    GfxBlobCursor ahead = *cursor;
+    for (int i = 0; i < 3; ++i) {
+        int32_t count = -1;
+        if (!ahead.readInt32(&count) || count != 0) return;
+    }
+    if (ahead.remaining() == 0) *cursor = ahead;
+}
+
 // Drops order entries that name no layer or repeat one, moving the current layer
 // down with every dropped entry below it and clamping it to the last position.
 void cleanOrder(GfxPool<int32_t>* order, int32_t layerCount, int32_t* currentLayer)
@@ -687,9 +700,38 @@ void makeHeaderSafe(GfxBlobHeader* header, GfxPool<GfxBlobLayer>* layers)
 
 }  // namespace
 
-int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& allocator, GfxBlobVisitor* visitor)
+namespace {
+
+int32_t parseBlob(GfxBlobCursor& cursor, const GfxAllocator& allocator, GfxBlobVisitor* visitor,
+                  GfxBlobParseReport* report);
+
+}  // namespace
+
+int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& allocator, GfxBlobVisitor* visitor,
+                     GfxBlobParseReport* report)
 {
     GfxBlobCursor cursor(raw, bytes);
+    GfxBlobParseReport counted;
+    const int32_t code = parseBlob(cursor, allocator, visitor, &counted);
+    // A blob that ran out was read to its end: its last, incomplete item is not left
+    // over, it is missing.
+    counted.bytesRead = cursor.cutShort() || counted.ranOut ? bytes : cursor.position();
+    if (report) *report = counted;
+    return code;
+}
+
+namespace {
+
+// A record whose points run past the end: the blob ran out there.
+int32_t ranOut(GfxBlobParseReport* report)
+{
+    report->ranOut = true;
+    return GFX_OK;
+}
+
+int32_t parseBlob(GfxBlobCursor& cursor, const GfxAllocator& allocator, GfxBlobVisitor* visitor,
+                  GfxBlobParseReport* report)
+{
     GfxBlobHeader header;
     cursor.readInt32(&header.version);
     gfxBlobGetAttributes(&cursor, &header.attributes);
@@ -723,9 +765,12 @@ int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& alloc
     cleanOrder(&order, layerCount, &header.attributes.currentLayer);
     header.order = order.data();
     header.orderCount = order.count();
+    report->layersRead = header.orderCount;
+    report->orderEntriesDropped = orderCount - header.orderCount;
     // With no layer in the order the sketch is empty: nothing else is read.
     if (header.orderCount == 0) {
         header.attributes.currentLayer = -1;
+        skipEmptyTail(&cursor);
         return visitor->header(header);
     }
     header.layers = layers.data();
@@ -741,6 +786,7 @@ int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& alloc
         const uint8_t* data = cursor.take(static_cast<size_t>(length));
         if (!data) return GFX_OK;
         if (int32_t code = visitor->image(imageCount, encoding, data, length)) return code;
+        ++report->itemsRead;
     }
 
     GfxPool<GfxSample> points;
@@ -761,11 +807,12 @@ int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& alloc
             record = GfxBlobRecord{};
             record.type = kind;
             code = getPayload(&cursor, header.version, &points, &record);
-            if (code == GFX_BLOB_READ_CUT_SHORT) return GFX_OK;
+            if (code == GFX_BLOB_READ_CUT_SHORT) return ranOut(report);
             if (code == GFX_OK) code = checkReferences(record, layerCount, imageCount);
             if (code == GFX_OK) code = visitor->record(layer, record, false);
         }
         if (code != GFX_OK) return code;
+        ++report->itemsRead;
     }
 
     // Item 8.
@@ -775,11 +822,14 @@ int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& alloc
         if (layer < 0 || layer >= layerCount) return GFX_ERR_INTERNAL;
         for (int32_t i = 0; i < count; ++i) {
             int32_t code = gfxBlobGetRecord(&cursor, header.version, &points, &record);
-            if (code == GFX_BLOB_READ_CUT_SHORT) return GFX_OK;
+            if (code == GFX_BLOB_READ_CUT_SHORT) return ranOut(report);
             if (code == GFX_OK) code = checkReferences(record, layerCount, imageCount);
             if (code == GFX_OK) code = visitor->record(layer, record, true);
             if (code != GFX_OK) return code;
+            ++report->itemsRead;
         }
     }
     return GFX_OK;
 }
+
+}  // namespace

@@ -246,6 +246,17 @@ public:
     virtual int32_t record(int32_t layerIndex, const GfxBlobRecord& record, bool referenced) = 0;
 };
 
+// How much of a raw blob a parse made use of, so a caller can tell a blob cut short
+// (read to its end) from one that was not understood (bytes left over, or an order
+// of layers naming none that are there).
+struct GfxBlobParseReport {
+    size_t bytesRead = 0;              // where the parse stopped (the end when it ran out)
+    int32_t layersRead = 0;            // layers in the order that name a layer present
+    int32_t orderEntriesDropped = 0;   // order entries naming no layer, or repeated
+    int32_t itemsRead = 0;             // images, layer additions and records handed over
+    bool ranOut = false;               // the blob ended inside an item
+};
+
 // Walks a raw blob. A blob that ends early is read as far as it goes (the last,
 // incomplete item or record is dropped) and gives GFX_OK; counts that claim more
 // than the rest of the blob can hold stop at what is there, so nothing is allocated
@@ -253,9 +264,13 @@ public:
 // no layer, GFX_ERR_INVALID for bad records (gfxBlobGetRecord), an image index
 // outside the table or an image encoding other than 0, 2, 4, 5, GFX_ERR_FAILED when
 // memory runs out, or the visitor's code.
-int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& allocator, GfxBlobVisitor* visitor);
+// `report`, when given, says how much was read, whatever the result.
+int32_t gfxBlobParse(const uint8_t* raw, size_t bytes, const GfxAllocator& allocator, GfxBlobVisitor* visitor,
+                     GfxBlobParseReport* report = nullptr);
 
 // Loads a raw (decompressed) blob into a new sketch: gfxCreateSketchFromBlob after
 // decompression. Null with lastError set on failure. Needs a current GL context.
 // `loadFlags`: GFX_LOAD_* as for gfxCreateSketchFromBlobWithFlags.
-GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes, int32_t loadFlags = 0);
+// `report` (may be null) receives what the load read of the blob.
+GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes, int32_t loadFlags = 0,
+                                      GfxLoadReport* report = nullptr);

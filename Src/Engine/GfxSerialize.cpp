@@ -956,11 +956,20 @@ uint8_t* gfxSerializeSketchRegion(GfxSketch* sketch, float x, float y, float wid
 // ----------------------------------------------------------------------------------
 // [SECTION] gfxCreateSketchFromBlob
 // ----------------------------------------------------------------------------------
-GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes, int32_t loadFlags)
+GfxSketch* gfxCreateSketchFromRawBlob(GfxSystem* system, const uint8_t* raw, size_t bytes, int32_t loadFlags,
+                                      GfxLoadReport* report)
 {
     if (!system) return nullptr;
     SketchLoader loader(system, (loadFlags & GFX_LOAD_NO_CELLS) == 0);
-    int32_t code = gfxBlobParse(raw, bytes, system->allocator, &loader);
+    GfxBlobParseReport parsed;
+    int32_t code = gfxBlobParse(raw, bytes, system->allocator, &loader, &parsed);
+    if (report) {
+        report->rawBytes = static_cast<int64_t>(bytes);
+        report->bytesRead = static_cast<int64_t>(parsed.bytesRead);
+        report->layersRead = parsed.layersRead;
+        report->orderEntriesDropped = parsed.orderEntriesDropped;
+        report->itemsRead = parsed.itemsRead;
+    }
     GfxSketch* sketch = loader.sketch();
     if (code == GFX_OK && sketch) code = loader.finish();
     if (code != GFX_OK || !sketch) {
@@ -981,6 +990,13 @@ GfxSketch* gfxCreateSketchFromBlob(GfxSystem* system, const uint8_t* blob, int32
 GfxSketch* gfxCreateSketchFromBlobWithFlags(GfxSystem* system, const uint8_t* blob, int32_t blobBytes,
                                             int32_t loadFlags)
 {
+    return gfxCreateSketchFromBlobWithReport(system, blob, blobBytes, loadFlags, nullptr);
+}
+
+GfxSketch* gfxCreateSketchFromBlobWithReport(GfxSystem* system, const uint8_t* blob, int32_t blobBytes,
+                                             int32_t loadFlags, GfxLoadReport* report)
+{
+    if (report) *report = GfxLoadReport{};
     if (!system) return nullptr;
     if (!blob || blobBytes < 0) {
         system->lastError = GFX_ERR_INVALID;
@@ -992,7 +1008,7 @@ GfxSketch* gfxCreateSketchFromBlobWithFlags(GfxSystem* system, const uint8_t* bl
         system->lastError = GFX_ERR_FAILED;
         return nullptr;
     }
-    GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes, loadFlags);
+    GfxSketch* sketch = gfxCreateSketchFromRawBlob(system, raw, rawBytes, loadFlags, report);
     system->allocator.release(raw);
     return sketch;
 }

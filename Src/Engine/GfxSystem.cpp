@@ -65,6 +65,11 @@ int32_t gfxGetLastError(GfxSystem* system)
     return system ? system->lastError : GFX_ERR_INVALID;
 }
 
+void gfxClearLastError(GfxSystem* system)
+{
+    if (system) system->lastError = GFX_OK;
+}
+
 void gfxGetSystemAttributes(GfxSystem* system, GfxSystemAttributes* attributes)
 {
     if (!system) return;

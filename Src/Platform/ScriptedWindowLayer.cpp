@@ -13,6 +13,7 @@ MessageAnswer ScriptedWindowLayer::messageBox(bool owned, const std::string& tex
                                               MessageIcon icon, bool yesNo, bool cancel)
 {
     messages.push_back({owned, text, caption, icon, yesNo, cancel, cursor});
+    if (whileMessageShown) whileMessageShown();
     if (messageAnswers.empty()) return yesNo ? MessageAnswer::Other : MessageAnswer::Ok;
     MessageAnswer answer = messageAnswers.front();
     messageAnswers.pop_front();

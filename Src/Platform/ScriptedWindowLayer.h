@@ -42,6 +42,9 @@ public:
 
     // Answers for the next boxes, in order; an empty queue answers Other (closed).
     std::deque<MessageAnswer> messageAnswers;
+    // Runs while each box is open, as the real boxes keep the window drawn and its
+    // timers running: what the program does then (a redraw, a timer) goes here.
+    std::function<void()> whileMessageShown;
     // Paths for the next file dialogs, in order; "" is a cancelled dialog.
     std::deque<std::string> fileAnswers;
 

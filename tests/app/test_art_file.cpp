@@ -4,6 +4,7 @@
 #include "GlTestContext.h"
 #include "PermissionChecks.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -505,10 +506,12 @@ TEST_F(PreviousFileTest, DiskFullLeavesThePreviousFile)
     struct rlimit small = saved;
     small.rlim_cur = 64 * 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int32_t code = writeArtFile(&source, &header, nullptr, target, 0);
+    int reason = 0;
+    int32_t code = writeArtFile(&source, &header, nullptr, target, 0, &reason);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(code, ART_ERROR_CANNOT_WRITE);
+    EXPECT_EQ(reason, EFBIG) << "the system's reason for the short write";
     expectUntouched();
 }
 
@@ -517,17 +520,32 @@ TEST_F(PreviousFileTest, UnwritablePlacesReport1000)
     ArtHeader header = sampleHeader(0);
     BytesSource source(fakeBlob(100, 1));
     fs::create_directory(path("folder.art"));
-    EXPECT_EQ(writeArtFile(&source, &header, nullptr, path("folder.art"), 0), ART_ERROR_CANNOT_WRITE)
-        << "a folder in the way of the rename";
+    // Each place fails with code 1000 and the system's own reason for it.
+    const struct {
+        std::string where;
+        int reason;
+        const char* what;
+    } places[] = {
+        {path("folder.art"), EISDIR, "a folder in the way of the rename"},
+        {path("no-such-folder/doc.art"), ENOENT, "a folder that does not exist"},
+        {target + "/doc.art", ENOTDIR, "a file where a folder should be"},
+    };
+    for (const auto& place : places) {
+        int reason = -1;
+        EXPECT_EQ(writeArtFile(&source, &header, nullptr, place.where, 0, &reason), ART_ERROR_CANNOT_WRITE)
+            << place.what;
+        EXPECT_EQ(reason, place.reason) << place.what;
+    }
     EXPECT_TRUE(fs::is_empty(path("folder.art")));
     fs::remove(path("folder.art"));
-    EXPECT_EQ(writeArtFile(&source, &header, nullptr, path("no-such-folder/doc.art"), 0), ART_ERROR_CANNOT_WRITE);
-    EXPECT_EQ(writeArtFile(&source, &header, nullptr, target + "/doc.art", 0), ART_ERROR_CANNOT_WRITE)
-        << "a file where a folder should be";
     // A read-only folder fails cleanly too (checked in a child for which permissions
     // count even when the tests run as root).
     fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
-    const auto refused = [&] { return writeArtFile(&source, &header, nullptr, target, 0) == ART_ERROR_CANNOT_WRITE; };
+    const auto refused = [&] {
+        int reason = 0;
+        return writeArtFile(&source, &header, nullptr, target, 0, &reason) == ART_ERROR_CANNOT_WRITE &&
+               reason == EACCES;
+    };
     EXPECT_EQ(runWithPermissionChecks([&] { return refused() ? 0 : 1; }), 0);
     fs::permissions(folder, fs::perms::owner_all);
     expectUntouched();

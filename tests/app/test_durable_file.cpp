@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +125,48 @@ TEST_F(DurableFileTest, ALinkIsFollowedAndAMissingFolderRefused)
     EXPECT_FALSE(nowhere.open(path("missing/folder.png")));
     EXPECT_EQ(nowhere.errorNumber(), ENOENT);
     EXPECT_FALSE(nowhere.isOpen());
+}
+
+// A save killed before its commit leaves its temporary file; the next save into that
+// folder (and the start-up, through removeAbandonedTemporaryFiles) removes it, and only
+// it: temporary files of running processes and names that merely look alike stay.
+TEST_F(DurableFileTest, TemporaryFilesOfKilledSavesAreRemovedByTheNextSave)
+{
+    put(path("big.art"), "old");
+    const pid_t saver = fork();
+    ASSERT_GE(saver, 0);
+    if (saver == 0) {
+        DurableFile file;
+        if (!file.open(path("big.art"))) _exit(1);
+        std::fputs("half of the new document", file.stream());
+        std::fflush(file.stream());
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(saver, &status, 0), saver);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<std::string> left = names();
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[1].rfind("big.art.saving-" + std::to_string(saver) + "-", 0), 0u) << left[1];
+
+    const std::string ours = "notes.art.saving-" + std::to_string(getpid()) + "-7";
+    const std::string lookalikes[] = {"photo.saving-x-1", "plan.art.saving-" + std::to_string(saver) + "-0.bak",
+                                      "draft.art.saving-" + std::to_string(saver) + "-"};
+    put(path(ours), "a save of ours, still running");
+    for (const std::string& name : lookalikes) put(path(name), "not a leftover");
+    ASSERT_EQ(mkdir(path("old.art.saving-" + std::to_string(saver) + "-2").c_str(), 0700), 0);
+
+    DurableFile next;
+    ASSERT_TRUE(next.open(path("other.art")));
+    std::fputs("other", next.stream());
+    ASSERT_TRUE(next.commit());
+    std::vector<std::string> expected{"big.art", ours, "other.art", "old.art.saving-" + std::to_string(saver) + "-2"};
+    expected.insert(expected.end(), std::begin(lookalikes), std::end(lookalikes));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+    EXPECT_EQ(contents(path("big.art")), "old");
+    EXPECT_EQ(removeAbandonedTemporaryFiles(folder_), 0) << "nothing left to remove";
+    EXPECT_EQ(removeAbandonedTemporaryFiles(path("no-such-folder")), 0);
 }
 
 }  // namespace

@@ -71,7 +71,8 @@ TEST_F(FatalTest, ARescueSaveThatFailsAsksAgain)
     EXPECT_THROW(fatal(&controller, GFX_ERR_FAILED), ScriptedExit);
     // The question, the write failure, the question again.
     ASSERT_EQ(window_.messages.size(), 3u);
-    EXPECT_EQ(window_.messages[1].text, "Vellumin is unable to open the file!\n");
+    EXPECT_EQ(window_.messages[1].text, "Vellumin is unable to open the file!\n\"" + root_ +
+                                            "/missing folder/first try.art\": No such file or directory\n");
     EXPECT_EQ(window_.messages[2].text, window_.messages[0].text);
     FILE* saved = std::fopen(good.c_str(), "rb");
     ASSERT_NE(saved, nullptr);

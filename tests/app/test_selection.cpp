@@ -12,6 +12,7 @@
 #include "Canvas/ShapeTransform.h"
 #include "ToolTestSupport.h"
 
+#include <cerrno>
 #include <GL/glew.h>
 
 #include <sys/stat.h>
@@ -663,7 +664,8 @@ TEST_F(Selection, ASelectionThatCannotBeWrittenIsReportedAndTheWorkGoesOn)
     window_.fileAnswers.push_back(root_ + "/no-such-folder/part.art");
     c().selection().saveSelection();
     ASSERT_EQ(window_.messages.size(), 1u);
-    EXPECT_EQ(window_.messages[0].text, messageFor(ART_ERROR_CANNOT_WRITE));
+    EXPECT_EQ(window_.messages[0].text,
+              saveFailureMessage(ART_ERROR_CANNOT_WRITE, root_ + "/no-such-folder/part.art", ENOENT));
     EXPECT_EQ(window_.messages[0].caption, "Warning");
     EXPECT_EQ(c().files().recentFileCount(), 0);
     EXPECT_TRUE(c().tools().state().marquee.shown);

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,38 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// The canvas's blob laid out as by a writer whose attribute block is 4 bytes shorter:
+// it decompresses, but no record of it reads as intended.
+class ShiftedBlobSource : public ArtBlobSource {
+public:
+    explicit ShiftedBlobSource(GfxSketch* sketch) : sketch_(sketch) {}
+    ~ShiftedBlobSource() override { releaseBlob(); }
+    int32_t serialize(const ArtRegion*, int32_t format, const uint8_t** blob, size_t* blobBytes) override
+    {
+        int32_t rawBytes = 0;
+        uint8_t* raw = gfxSerializeSketchRaw(sketch_, format, &rawBytes);
+        if (!raw) return GFX_ERR_FAILED;
+        std::vector<uint8_t> shifted(raw, raw + rawBytes);
+        std::free(raw);
+        shifted.erase(shifted.begin() + 8, shifted.begin() + 12);
+        int32_t compressedBytes = 0;
+        blob_ = gfxCompressRawBlob(gfxGetSketchSystem(sketch_), shifted.data(), static_cast<int32_t>(shifted.size()),
+                                   &compressedBytes);
+        *blob = blob_;
+        *blobBytes = static_cast<size_t>(compressedBytes);
+        return blob_ ? GFX_OK : GFX_ERR_FAILED;
+    }
+    void releaseBlob() override
+    {
+        std::free(blob_);
+        blob_ = nullptr;
+    }
+
+private:
+    GfxSketch* sketch_;
+    uint8_t* blob_ = nullptr;
+};
 
 struct CliRun {
     int exitCode = -1;
@@ -57,8 +91,9 @@ protected:
         return run;
     }
 
-    // A document with two named layers, four strokes, a line and two pins.
-    void writeDocument(const std::string& file)
+    // A document with two named layers, four strokes, a line and two pins; `shifted`:
+    // its blob laid out differently (ShiftedBlobSource).
+    void writeDocument(const std::string& file, bool shifted = false)
     {
         ASSERT_TRUE(glTestContextMakeCurrent());
         GfxSystem* system = gfxCreateSystem();
@@ -99,7 +134,9 @@ protected:
             header.pins.push_back(pin);
         }
         ArtSketchSource source(sketch);
-        ASSERT_EQ(writeArtFile(&source, &header, nullptr, file, 0), ART_OK);
+        ShiftedBlobSource shiftedSource(sketch);
+        ArtBlobSource* blobSource = shifted ? static_cast<ArtBlobSource*>(&shiftedSource) : &source;
+        ASSERT_EQ(writeArtFile(blobSource, &header, nullptr, file, 0), ART_OK);
         gfxDestroySystem(system);
     }
 
@@ -138,6 +175,7 @@ TEST_F(CliTest, ConvertRewritesInTheOtherFormatKeepingPinsAndCanvas)
 TEST_F(CliTest, UnreadableFilesAndWrongUseExitNonZeroWithAMessage)
 {
     writeDocument(path("doc.art"));
+    writeDocument(path("shifted.art"), true);
     std::ofstream(path("text.art")) << "not a drawing";
     std::string document = readText(path("doc.art"));
     std::ofstream(path("cut.art"), std::ios::binary) << document.substr(0, document.size() / 2);
@@ -152,7 +190,12 @@ TEST_F(CliTest, UnreadableFilesAndWrongUseExitNonZeroWithAMessage)
         {"info " + path("cut.art"), 1, "damaged"},
         {"info " + folder.string(), 1, "cannot open"},
         {"convert " + path("missing.art") + " " + path("out.art") + " --format 0", 1, "cannot open"},
-        {"convert " + path("doc.art") + " " + path("no/such/folder/out.art") + " --format 0", 1, "cannot be written"},
+        {"convert " + path("doc.art") + " " + path("no/such/folder/out.art") + " --format 0", 1,
+         "cannot be written: No such file or directory"},
+        // Read only in part: not taken for the document, and not written out as it.
+        {"info " + path("shifted.art"), 1, "only part of the canvas could be read"},
+        {"convert " + path("shifted.art") + " " + path("out.art") + " --format 0", 1,
+         "only part of the canvas could be read"},
         {"convert " + path("doc.art") + " " + path("out.art") + " --format 7", 2, "usage"},
         {"", 2, "usage"},
         {"info", 2, "usage"},

@@ -696,6 +696,52 @@ TEST_F(SerializeTest, ABlobCutAfterTheLayerListLoadsTheLayersWithoutStrokes)
     EXPECT_EQ(loaded->attributes.currentLayer, 1);
 }
 
+// The load report tells a blob cut short (read to its end: it loads as far as it goes)
+// from one laid out differently (bytes left over, or a layer order naming nothing).
+TEST_F(SerializeTest, TheLoadReportTellsACutBlobFromAMisreadOne)
+{
+    drawEverything(sketch);
+    const std::vector<uint8_t> raw = rawOf(save(sketch, 0));
+    const auto reportOf = [&](const std::vector<uint8_t>& bytes) {
+        GfxLoadReport report;
+        const std::vector<uint8_t> blob = recompress(bytes);
+        GfxSketch* loaded =
+            gfxCreateSketchFromBlobWithReport(system, blob.data(), static_cast<int32_t>(blob.size()), 0, &report);
+        if (loaded) gfxDestroySketch(loaded);
+        EXPECT_EQ(report.rawBytes, static_cast<int64_t>(bytes.size()));
+        return report;
+    };
+    const GfxLoadReport whole = reportOf(raw);
+    EXPECT_EQ(whole.bytesRead, whole.rawBytes);
+    EXPECT_EQ(whole.layersRead, sketch->layerCount);
+    EXPECT_EQ(whole.orderEntriesDropped, 0);
+    EXPECT_GT(whole.itemsRead, 10);
+
+    GfxSketch* empty = gfxCreateSketch(system, nullptr);
+    const GfxLoadReport none = reportOf(rawOf(save(empty, 0)));
+    gfxDestroySketch(empty);
+    EXPECT_EQ(none.bytesRead, none.rawBytes) << "an empty sketch is read whole";
+    EXPECT_EQ(none.layersRead, 0);
+    EXPECT_EQ(none.orderEntriesDropped, 0);
+
+    for (size_t cut = 200; cut < raw.size(); cut += 211) {
+        const GfxLoadReport part = reportOf(std::vector<uint8_t>(raw.begin(), raw.begin() + static_cast<long>(cut)));
+        EXPECT_EQ(part.bytesRead, part.rawBytes) << "cut at " << cut;
+    }
+
+    std::vector<uint8_t> shifted = raw;
+    shifted.erase(shifted.begin() + 8, shifted.begin() + 12);  // an attribute block 4 bytes shorter
+    const GfxLoadReport misread = reportOf(shifted);
+    EXPECT_TRUE(misread.bytesRead < misread.rawBytes || (misread.layersRead == 0 && misread.orderEntriesDropped > 0))
+        << misread.bytesRead << " of " << misread.rawBytes << " bytes, " << misread.layersRead << " layers";
+    GfxLoadReport failed;
+    const uint8_t junk[12] = {8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_EQ(gfxCreateSketchFromBlobWithReport(system, junk, sizeof junk, 0, &failed), nullptr);
+    EXPECT_EQ(failed.rawBytes, 0) << "not decompressible";
+    gfxClearLastError(system);
+    EXPECT_EQ(error(), GFX_OK);
+}
+
 TEST_F(SerializeTest, EveryCutOfARawBlobLoadsCleanly)
 {
     drawEverything(sketch);

@@ -3,6 +3,7 @@
 #include "Gfx.h"
 
 #include <cstdio>
+#include <cstring>
 
 std::string messageFor(int32_t code)
 {
@@ -29,4 +30,11 @@ std::string messageFor(int32_t code)
     char text[96];
     std::snprintf(text, sizeof text, "Exiting due to an unexpected error. Code: %d.\n", static_cast<int>(code));
     return text;
+}
+
+std::string saveFailureMessage(int32_t code, const std::string& path, int systemError)
+{
+    std::string text = messageFor(code) + "\"" + path + "\"";
+    if (systemError != 0) text += std::string(": ") + std::strerror(systemError);
+    return text + "\n";
 }

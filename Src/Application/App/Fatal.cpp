@@ -13,6 +13,7 @@ constexpr size_t FATAL_TEXT_LIMIT = 1024;
 constexpr const char* CRASH_REPORT_ADDRESS = "https://vellumin.org/support";
 
 std::atomic<bool> crashFlag{false};
+std::atomic<bool> fatalFlag{false};
 std::atomic<bool> startupWaitReleased{false};
 
 WindowLayer* layerFor(DocumentController* controller)
@@ -58,11 +59,25 @@ void showWarning(DocumentController* controller, const std::string& text)
     showMessage(controller, text, "Warning", MessageKind::Warning);
 }
 
+bool fatalInProgress() { return fatalFlag.load(); }
+
 void fatal(DocumentController* controller, int32_t code)
 {
     std::string text = cut(messageFor(code));
     // The terminal (or the session log) hears it too.
     std::fputs(text.c_str(), stderr);
+    if (fatalFlag.exchange(true)) {
+        // Reached from inside the first call's boxes: that call owns the user's work and
+        // the exit; a second set of boxes (and a second rescue save) must not stack up.
+        WindowLayer* window = layerFor(controller);
+        if (window) window->exitProcess(0);
+        std::exit(0);
+    }
+    // The process ends below; a window layer whose exit unwinds instead (the tests')
+    // leaves the flag as it found it.
+    struct Lowered {
+        ~Lowered() { fatalFlag.store(false); }
+    } lowerOnUnwind;
     if (!controller) {
         askWithCursor(nullptr, text, "Error Message", MessageIcon::Warning, false, false);
     } else if (controller->isClean()) {

@@ -17,8 +17,11 @@ MessageAnswer showMessage(DocumentController* controller, const std::string& tex
 void showWarning(DocumentController* controller, const std::string& text);
 
 // Tells the user why the program stops, offers to save unsaved work, and ends the
-// process with exit code 0. Never returns.
+// process with exit code 0. Never returns. Called again while its boxes are open (a
+// path that does not ask fatalInProgress() first), it ends the process at once.
 [[noreturn]] void fatal(DocumentController* controller, int32_t code);
+// True from the moment fatal() starts: checks made while its boxes are open skip.
+bool fatalInProgress();
 
 // The crash handler's prompt: offers to save, then asks whether to keep a crash
 // report. True when the report should be written.

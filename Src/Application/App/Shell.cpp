@@ -273,11 +273,13 @@ void Shell::startUp(int argc, char** argv)
     runStartupScript();
 
     // Document: the one named on the command line, or a new one.
-    if (argc > 1 && argv[1] && *argv[1]) {
-        c->files().openDocument(argv[1]);
+    const std::string named = argc > 1 && argv[1] ? argv[1] : "";
+    if (!named.empty()) {
+        c->files().openDocument(named);
     } else {
         c->files().newDocument();
     }
+    c->files().removeAbandonedSaves(named);
     menus_.updateRecentFileItems();
     c->showDocumentTitle();
 
@@ -365,10 +367,8 @@ void Shell::drawFrame()
     if (!controller || !controller->interfaceState().readyForLayout) return;
     ScreenMode* mode = currentMode();
     if (!mode || mode->renderCanvas()) {
-        if (!controller->engine()) fatal(controller, GFX_ERR_INVALID);
         gfxRenderSketch(controller->canvas());
-        int32_t code = gfxGetLastError(controller->engine());
-        if (code != GFX_OK) fatal(controller, code);
+        controller->checkEngine();
         // After a zoom, pan or turn a large canvas shows its layers moved at once and
         // redraws them over the next frames: ask for those frames.
         GfxSketchAttributes refining;

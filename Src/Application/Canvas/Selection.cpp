@@ -221,7 +221,8 @@ void Selection::saveSelection()
     ArtSketchSource source(document_.canvas());
     const ArtHeader header = document_.files().fileHeader(false);
     const ArtRegion region{marquee.x, marquee.y, marquee.width, marquee.height};
-    const int32_t code = writeArtFile(&source, &header, &region, path, SELECTION_FILE_FORMAT);
+    int systemError = 0;
+    const int32_t code = writeArtFile(&source, &header, &region, path, SELECTION_FILE_FORMAT, &systemError);
     GfxSketchAttributes restore;
     restore.flags = GFX_SKETCH_CURRENT_LAYER;
     restore.currentLayer = current;
@@ -230,7 +231,7 @@ void Selection::saveSelection()
         // As for a document save: the file at the path is untouched and nothing of the
         // canvas is lost, so the user is told and may try elsewhere.
         document_.tools().restoreCursor();
-        showMessage(&document_, messageFor(code), "Warning", MessageKind::Warning);
+        showMessage(&document_, saveFailureMessage(code, path, systemError), "Warning", MessageKind::Warning);
         return;
     }
     // Writing the region went through the clipboard, which now holds the top layer's

@@ -363,13 +363,24 @@ std::vector<uint8_t> buildHead(const ArtHeader& header, bool withPins, int32_t f
     return head;
 }
 
-int32_t writeDurably(const std::string& path, const std::vector<uint8_t>& head, const uint8_t* blob, size_t blobBytes)
+int32_t writeDurably(const std::string& path, const std::vector<uint8_t>& head, const uint8_t* blob, size_t blobBytes,
+                     int* systemError)
 {
     DurableFile file;
-    if (!file.open(path)) return ART_ERROR_CANNOT_WRITE;
-    const bool written = std::fwrite(head.data(), 1, head.size(), file.stream()) == head.size() &&
-                         std::fwrite(blob, 1, blobBytes, file.stream()) == blobBytes;
-    return written && file.commit() ? ART_OK : ART_ERROR_CANNOT_WRITE;
+    errno = 0;
+    bool written = file.open(path) &&
+                   std::fwrite(head.data(), 1, head.size(), file.stream()) == head.size() &&
+                   std::fwrite(blob, 1, blobBytes, file.stream()) == blobBytes;
+    // A short write's errno is the reason (a full disk, a size limit); the file's own
+    // record covers the open and the commit.
+    int reason = file.errorNumber() ? file.errorNumber() : errno;
+    if (written) {
+        written = file.commit();
+        reason = file.errorNumber();
+    }
+    if (written) return ART_OK;
+    if (systemError) *systemError = reason ? reason : EIO;
+    return ART_ERROR_CANNOT_WRITE;
 }
 
 }  // namespace
@@ -421,8 +432,9 @@ ArtReadResult readArtBytes(const uint8_t* bytes, size_t count, ArtBlobSink& sink
 }
 
 int32_t writeArtFile(ArtBlobSource* canvas, const ArtHeader* header, const ArtRegion* region,
-                     const std::string& path, int32_t format)
+                     const std::string& path, int32_t format, int* systemError)
 {
+    if (systemError) *systemError = 0;
     if (!canvas || !header) return ART_ERROR_NO_DOCUMENT;
     // Checked before anything is made or written, so the existing file stays as it is.
     if (format != 0 && format != 1) return ART_ERROR_UNSUPPORTED_FORMAT;
@@ -435,7 +447,7 @@ int32_t writeArtFile(ArtBlobSource* canvas, const ArtHeader* header, const ArtRe
         bool wellFormed = blob && blobBytes >= 8 && blobBytes - 4 <= INT32_MAX &&
                           static_cast<size_t>(int32At(blob)) == blobBytes - 4;
         code = wellFormed ? writeDurably(path, buildHead(*header, !region && !header->pins.empty(), format), blob,
-                                         blobBytes)
+                                         blobBytes, systemError)
                           : ART_ERROR_NO_DOCUMENT;
     }
     canvas->releaseBlob();
@@ -477,13 +489,20 @@ ArtSketchSink::~ArtSketchSink()
 
 int32_t ArtSketchSink::load(const uint8_t* blob, size_t blobBytes)
 {
+    report_ = GfxLoadReport{};
     if (!system_) return ART_ERROR_NO_DOCUMENT;
     if (blobBytes > INT32_MAX) return GFX_ERR_FAILED;
     if (sketch_) gfxDestroySketch(sketch_);
-    sketch_ = gfxCreateSketchFromBlobWithFlags(system_, blob, static_cast<int32_t>(blobBytes), loadFlags_);
+    sketch_ = gfxCreateSketchFromBlobWithReport(system_, blob, static_cast<int32_t>(blobBytes), loadFlags_, &report_);
     const int32_t code = gfxGetLastError(system_);
-    if (!sketch_) return code != GFX_OK ? code : GFX_ERR_FAILED;
-    return GFX_OK;
+    if (sketch_) return GFX_OK;
+    gfxClearLastError(system_);
+    return code != GFX_OK ? code : GFX_ERR_FAILED;
+}
+
+bool artLoadIncomplete(const GfxLoadReport& report)
+{
+    return report.bytesRead < report.rawBytes || (report.layersRead == 0 && report.orderEntriesDropped > 0);
 }
 
 GfxSketch* ArtSketchSink::takeSketch()

@@ -132,18 +132,29 @@ private:
 // Loads the blob into a new sketch of `system` (a GL context must be current). The
 // sketch belongs to the sink until taken; an untaken one is destroyed with the sink.
 // `loadFlags`: GFX_LOAD_* (GFX_LOAD_NO_CELLS for uses that never draw).
+// A refused blob leaves no error behind in the system: the code is returned here, and
+// nothing later may take it for a failure of its own.
 class ArtSketchSink : public ArtBlobSink {
 public:
     explicit ArtSketchSink(GfxSystem* system, int32_t loadFlags = 0) : system_(system), loadFlags_(loadFlags) {}
     ~ArtSketchSink() override;
     int32_t load(const uint8_t* blob, size_t blobBytes) override;
     GfxSketch* takeSketch();
+    // What the last load read of the blob (artLoadIncomplete tells what it means).
+    const GfxLoadReport& report() const { return report_; }
 
 private:
     GfxSystem* system_;
     int32_t loadFlags_;
     GfxSketch* sketch_ = nullptr;
+    GfxLoadReport report_;
 };
+
+// A load that made a canvas from only part of its blob: bytes were left unread, or
+// nothing was understood (no layer, while the layer order named some). Such a canvas
+// must not be taken for the document: saving it over the file would lose the rest.
+// A blob cut short is read to its end and is not this: it loads as far as it goes.
+bool artLoadIncomplete(const GfxLoadReport& report);
 
 // Why an open gave nothing. The controller shows one load-failure message for all
 // of them; tools and tests tell them apart.
@@ -171,9 +182,10 @@ ArtReadResult readArtBytes(const uint8_t* bytes, size_t count, ArtBlobSink& sink
 // Saves an .art file. `header` carries the controller's fields and pins (null when
 // there is no controller: code 6, as without a canvas). With a region no pins are
 // written. Returns one of ArtFileCode or the engine's code; on any failure the file
-// at `path` is left exactly as it was.
+// at `path` is left exactly as it was. With ART_ERROR_CANNOT_WRITE, `systemError`
+// (when given) receives the system's reason as an errno value; 0 otherwise.
 int32_t writeArtFile(ArtBlobSource* canvas, const ArtHeader* header, const ArtRegion* region,
-                     const std::string& path, int32_t format);
+                     const std::string& path, int32_t format, int* systemError = nullptr);
 
 // The file's modification time in seconds since 1970 (what the controller keeps as
 // the document's file time to notice changes by others), 0 when it cannot be opened.

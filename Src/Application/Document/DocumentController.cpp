@@ -115,6 +115,9 @@ void DocumentController::setSmoothingLevel(int32_t level)
 
 void DocumentController::checkEngine()
 {
+    // The fatal boxes keep the window drawn and its timers running; the checks made
+    // meanwhile must not stack more boxes: the program is ending already.
+    if (fatalInProgress()) return;
     if (!engine_) fatal(this, GFX_ERR_INVALID);
     const int32_t code = gfxGetLastError(engine_);
     if (code != GFX_OK) fatal(this, code);
@@ -132,5 +135,5 @@ void DocumentController::setTitle(const std::string& name) { window_.setTitle("V
 
 void DocumentController::showDocumentTitle()
 {
-    setTitle(files_.hasFileName() ? paths::fileNameOf(files_.fileName()) : std::string("Untitled"));
+    setTitle(files_.titleName());
 }

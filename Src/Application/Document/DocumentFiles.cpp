@@ -6,15 +6,20 @@
 #include "App/ErrorMessages.h"
 #include "App/Fatal.h"
 #include "Paths.h"
+#include "Support/DurableFile.h"
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 namespace {
 
 constexpr size_t PATH_LIMIT = 1023;
 constexpr int32_t SAVE_POLL_MILLISECONDS = 20;
+constexpr const char* PARTLY_READ_WARNING =
+    "Part of this document could not be read: the canvas shows only what could.\n"
+    "To keep the file as it is, save the canvas under a new name (File > Save As).";
 
 }  // namespace
 
@@ -44,35 +49,40 @@ bool DocumentFiles::openDocument(const std::string& path)
 {
     document_.window().setCursor(CursorKind::Busy);
     document_.tools().finishInteraction();
-    document_.pins().reset();
-    document_.dropCanvas();
 
+    // The file is read beside the canvas on screen, which goes only once the new one
+    // exists: a file that cannot be loaded leaves the user's canvas (and its unsaved
+    // work) as it was.
     ArtSketchSink sink(document_.engine());
     ArtReadResult result = readArtFile(path, sink);
-    bool read = result.status == ArtReadStatus::Ok;
-    if (read) {
-        GfxSketch* canvas = sink.takeSketch();
-        read = canvas != nullptr;
-        if (read) document_.replaceCanvas(canvas);
-    }
-    if (read) {
-        hasFileName_ = true;
-        fileName_ = path.substr(0, PATH_LIMIT);
-        fileTime_ = artFileModificationTime(path);
-        readByArtReader_ = true;
-        documentFormat_ = result.formatFlag;
-        document_.layers().forgetAdded();
-        applyArtHeader(result.header);
-        document_.setSmoothingLevel(document_.smoothingLevel());
-    } else {
+    GfxSketch* canvas = result.status == ArtReadStatus::Ok ? sink.takeSketch() : nullptr;
+    if (!canvas) {
         showWarning(&document_, "Sorry, Vellumin was unable to load the .art file");
-        document_.startEmptyCanvas();
+        document_.requestRedraw();
+        document_.tools().restoreCursor();
+        return false;
     }
-    finishOpen(read, path);
-    return read;
+    const bool partlyRead = artLoadIncomplete(sink.report());
+    document_.pins().reset();
+    document_.replaceCanvas(canvas);
+    fileName_ = path.substr(0, PATH_LIMIT);
+    dialogFolders_.noteUsed(path);  // a partly read one, saved elsewhere, starts beside it
+    fileTime_ = artFileModificationTime(path);
+    readByArtReader_ = true;
+    documentFormat_ = result.formatFlag;
+    // What could be read is shown, but it is not the document: without a file name,
+    // Save asks where to write it instead of overwriting the file with a part of it.
+    hasFileName_ = !partlyRead;
+    partlyRead_ = partlyRead;
+    document_.layers().forgetAdded();
+    applyArtHeader(result.header);
+    document_.setSmoothingLevel(document_.smoothingLevel());
+    finishOpen(path);
+    if (partlyRead) showWarning(&document_, PARTLY_READ_WARNING);
+    return true;
 }
 
-void DocumentFiles::finishOpen(bool read, const std::string& path)
+void DocumentFiles::finishOpen(const std::string& path)
 {
     const int32_t width = document_.windowState().clientWidth, height = document_.windowState().clientHeight;
     if (width > 0 && height > 0)
@@ -83,7 +93,7 @@ void DocumentFiles::finishOpen(bool read, const std::string& path)
     InterfaceState& interface = document_.interfaceState();
     interface.layersChanged = interface.penChanged = interface.documentChanged = true;
     document_.markClean();
-    if (read) addRecentFile(path);
+    addRecentFile(path);
     document_.requestRedraw();
     // The title names the file, as at start-up (not the whole path).
     document_.showDocumentTitle();
@@ -125,14 +135,16 @@ bool DocumentFiles::saveDocument(const std::string& path)
 
     const ArtHeader header = fileHeader(true);
     ArtSketchSource source(document_.canvas());
-    const int32_t code = writeArtFile(&source, &header, nullptr, path, 0);
+    int systemError = 0;
+    const int32_t code = writeArtFile(&source, &header, nullptr, path, 0, &systemError);
     if (code != ART_OK) {
         // The previous file is untouched and the canvas is still unsaved: tell the user
         // and let them try elsewhere rather than stopping the program.
-        showWarning(&document_, messageFor(code));
+        showWarning(&document_, saveFailureMessage(code, path, systemError));
         return false;
     }
     hasFileName_ = true;
+    partlyRead_ = false;
     document_.markClean();
     fileName_ = path.substr(0, PATH_LIMIT);
     fileTime_ = static_cast<int64_t>(std::time(nullptr));
@@ -180,8 +192,9 @@ bool DocumentFiles::saveDocumentInBackground(const std::string& path)
     if (!prepareSave(path, &job)) return false;
     // What the file will hold is fixed now: the document counts as saved from here,
     // and anything drawn meanwhile makes it unsaved again as usual.
-    const FileIdentity previous{hasFileName_, fileName_, fileTime_, readByArtReader_};
+    const FileIdentity previous{hasFileName_, fileName_, fileTime_, readByArtReader_, partlyRead_};
     hasFileName_ = true;
+    partlyRead_ = false;
     document_.markClean();
     fileName_ = path.substr(0, PATH_LIMIT);
     readByArtReader_ = false;
@@ -204,9 +217,10 @@ void DocumentFiles::finishBackgroundSave(const SaveOutcome& outcome, const FileI
     fileName_ = previous.fileName;
     fileTime_ = previous.fileTime;
     readByArtReader_ = previous.readByArtReader;
+    partlyRead_ = previous.partlyRead;
     document_.markChanged();
     document_.showDocumentTitle();
-    showWarning(&document_, messageFor(outcome.code));
+    showWarning(&document_, saveFailureMessage(outcome.code, outcome.path, outcome.systemError));
 }
 
 // Completions arrive on the main thread through a short timer while a save runs.
@@ -266,6 +280,7 @@ void DocumentFiles::newDocument()
 void DocumentFiles::forgetFile()
 {
     if (hasFileName_) dialogFolders_.noteUsed(fileName_);
+    partlyRead_ = false;
     hasFileName_ = false;
     fileName_.clear();
     readByArtReader_ = false;
@@ -304,6 +319,13 @@ void DocumentFiles::askSaveBeforeExit(bool crashing)
     document_.requestRedraw();
 }
 
+std::string DocumentFiles::titleName() const
+{
+    if (hasFileName_) return paths::fileNameOf(fileName_);
+    if (partlyRead_) return paths::fileNameOf(fileName_) + " (partly read)";
+    return "Untitled";
+}
+
 std::string DocumentFiles::chooseSavePath()
 {
     if (hasFileName_) return fileName_;
@@ -329,6 +351,19 @@ std::string DocumentFiles::chooseArtSavePath(const char* title)
 // ---------------------------------------------------------------------------------------
 // [SECTION] Recent files
 // ---------------------------------------------------------------------------------------
+
+void DocumentFiles::removeAbandonedSaves(const std::string& alsoBeside)
+{
+    std::vector<std::string> folders;
+    auto add = [&folders](const std::string& path) {
+        if (path.empty()) return;
+        std::string folder = paths::folderOf(path);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(std::move(folder));
+    };
+    for (int32_t i = 0; i < recentFileCount_; ++i) add(recentFiles_[static_cast<size_t>(i)]);
+    add(alsoBeside);
+    for (const std::string& folder : folders) removeAbandonedTemporaryFiles(folder);
+}
 
 void DocumentFiles::addRecentFile(const std::string& path)
 {

@@ -3,7 +3,8 @@
 // around them ("Save changes?", "This file has changed since last save...").
 //
 // A failed save leaves the old file as it was and the canvas unsaved, and tells the
-// user; a failed open leaves a new empty canvas. The .art bytes are ArtFile.h's.
+// user which file and why; a failed open leaves the canvas as it was. The .art bytes
+// are ArtFile.h's.
 #pragma once
 
 #include "Document/DialogFolders.h"
@@ -55,13 +56,17 @@ public:
     bool saveDocumentInBackground(const std::string& path);
     // Waits for a background save still running and reports how it ended.
     void finishPendingSave();
-    // Opens `path` into a new canvas; an unreadable file leaves a new empty canvas.
-    // Does not ask about unsaved changes (the commands above do). True when read.
+    // Opens `path` into a new canvas. A file that cannot be loaded is told and leaves the
+    // canvas as it was; one only partly read is shown with a warning and without a file
+    // name, so that Save cannot write the part over the whole. Does not ask about
+    // unsaved changes (the commands above do). True when a canvas was read.
     bool openDocument(const std::string& path);
 
     // ---- identity and recent files ------------------------------------------------------
     bool hasFileName() const { return hasFileName_; }
     const std::string& fileName() const { return fileName_; }
+    // The window title's name: the file's, "Untitled", or the file's marked as partly read.
+    std::string titleName() const;
     // The blob format the document was read in (0 or 1); saves always write 0.
     int32_t documentFormat() const { return documentFormat_; }
     // The document no longer has a file (New, a failed open); its folder stays the last used.
@@ -70,6 +75,9 @@ public:
     DialogFolders& dialogFolders() { return dialogFolders_; }
     // Puts `path` at the front of the recent files (at most five, no repeats).
     void addRecentFile(const std::string& path);
+    // Removes what saves killed mid-way left behind, in the folders of the recent files
+    // and of `alsoBeside` (a path, may be empty). Start-up calls it.
+    void removeAbandonedSaves(const std::string& alsoBeside);
     const std::array<std::string, RECENT_CAPACITY>& recentFiles() const { return recentFiles_; }
     int32_t recentFileCount() const { return recentFileCount_; }
     // The controller's fields as an .art header carries them; with pins for a whole
@@ -86,6 +94,7 @@ private:
         std::string fileName;
         int64_t fileTime;
         bool readByArtReader;
+        bool partlyRead;
     };
     // The question about a file changed by someone else since our last open or save.
     bool overwriteAllowed(const std::string& path);
@@ -93,10 +102,13 @@ private:
     void finishBackgroundSave(const SaveOutcome& outcome, const FileIdentity& previous);
     void pollBackgroundSave();
     void applyArtHeader(const ArtHeader& header);
-    void finishOpen(bool read, const std::string& path);
+    void finishOpen(const std::string& path);
 
     DocumentController& document_;
     bool hasFileName_ = false;
+    // The canvas came from a file only partly read: it has no file name (Save asks for
+    // one), and fileName_ still names the file it came from.
+    bool partlyRead_ = false;
     std::string fileName_;
     bool readByArtReader_ = false;
     int64_t fileTime_ = 0;

@@ -108,10 +108,13 @@ void SaveWorker::wait()
     deliverCompleted();
 }
 
-int32_t SaveWorker::write(const Pending& pending)
+SaveOutcome SaveWorker::write(const Pending& pending)
 {
     CompressedRawBlob source(pending.job, FreeHook{pending.free, pending.userData});
-    return writeArtFile(&source, &pending.job.header, nullptr, pending.job.path, pending.job.format);
+    SaveOutcome outcome{pending.job.path, ART_OK, 0};
+    outcome.code = writeArtFile(&source, &pending.job.header, nullptr, pending.job.path, pending.job.format,
+                                &outcome.systemError);
+    return outcome;
 }
 
 void SaveWorker::run()
@@ -124,11 +127,11 @@ void SaveWorker::run()
         queued_.pop_front();
         running_ = true;
         lock.unlock();
-        const int32_t code = write(pending);
+        SaveOutcome outcome = write(pending);
         FreeHook{pending.free, pending.userData}(pending.job.raw);
         lock.lock();
         running_ = false;
-        ended_.push_back(Ended{SaveOutcome{pending.job.path, code}, std::move(pending.done)});
+        ended_.push_back(Ended{std::move(outcome), std::move(pending.done)});
         changed_.notify_all();
     }
 }

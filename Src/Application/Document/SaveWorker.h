@@ -37,6 +37,7 @@ struct SaveJob {
 struct SaveOutcome {
     std::string path;
     int32_t code = ART_OK;
+    int systemError = 0;  // the system's reason (errno) when the file could not be written
 };
 
 class SaveWorker {
@@ -70,7 +71,7 @@ private:
         Completion done;
     };
     void run();
-    static int32_t write(const Pending& pending);
+    static SaveOutcome write(const Pending& pending);
 
     std::mutex mutex_;
     std::condition_variable changed_;

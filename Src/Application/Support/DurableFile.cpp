@@ -1,13 +1,37 @@
 #include "Support/DurableFile.h"
 
+#include "Paths.h"
+
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+
+#include <dirent.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr const char* TEMPORARY_MARK = ".saving-";
+
+// The process id of a name made by createTemporaryBeside ("NAME.saving-PID-N"), or 0.
+pid_t temporaryFileOwner(const std::string& name)
+{
+    const size_t mark = name.rfind(TEMPORARY_MARK);
+    if (mark == std::string::npos || mark == 0) return 0;
+    const char* digits = name.c_str() + mark + std::char_traits<char>::length(TEMPORARY_MARK);
+    char* end = nullptr;
+    const long pid = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '-' || pid <= 0) return 0;
+    const char* counter = end + 1;
+    std::strtoul(counter, &end, 10);
+    if (end == counter || *end != '\0') return 0;
+    return static_cast<pid_t>(pid);
+}
+
+bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // Where the file really goes: through a symbolic link to its target, so that writing
 // replaces the document and not the link.
@@ -24,13 +48,6 @@ std::string resolvedTarget(const std::string& path)
     return path;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
 
 // A new file beside the target, created exclusively; its permissions follow the
 // umask like a plain create, or copy the file it will replace.
@@ -53,11 +70,34 @@ int createTemporaryBeside(const std::string& target, std::string* temporary)
 
 }  // namespace
 
+int removeAbandonedTemporaryFiles(const std::string& folder)
+{
+    const std::string prefix = folder.empty() ? std::string() : folder.back() == '/' ? folder : folder + "/";
+    DIR* listing = ::opendir(prefix.empty() ? "." : prefix.c_str());
+    if (!listing) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const pid_t owner = temporaryFileOwner(name);
+        if (owner == 0 || processRuns(owner)) continue;
+        const std::string path = prefix + name;
+        struct stat info{};
+        // Only plain files: never follow a link or touch a folder of that name.
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (::unlink(path.c_str()) == 0) ++removed;
+    }
+    ::closedir(listing);
+    return removed;
+}
+
 bool DurableFile::open(const std::string& path)
 {
     discard();
     error_ = 0;
     target_ = resolvedTarget(path);
+    // A save killed before here left its temporary file; this save's folder is the
+    // place the user would find it.
+    removeAbandonedTemporaryFiles(paths::folderOf(target_));
     const int fd = createTemporaryBeside(target_, &temporary_);
     if (fd < 0) {
         error_ = errno;
@@ -93,7 +133,8 @@ bool DurableFile::commit()
     }
     temporary_.clear();
     // Make the rename itself survive a power cut; the file is already in place.
-    const int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const std::string folderPath = paths::folderOf(target_);
+    const int folder = ::open(folderPath.empty() ? "." : folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         (void)::fsync(folder);
         ::close(folder);

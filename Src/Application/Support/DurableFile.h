@@ -17,6 +17,11 @@
 #include <cstdio>
 #include <string>
 
+// Removes the temporary files DurableFile left in `folder` when its process was killed
+// mid-save ("NAME.saving-PID-N" whose PID no longer runs). Files of live processes,
+// ours included, stay. Returns how many were removed. An empty folder is the current one.
+int removeAbandonedTemporaryFiles(const std::string& folder);
+
 class DurableFile {
 public:
     DurableFile() = default;
