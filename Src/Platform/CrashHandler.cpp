@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <execinfo.h>
+#include <string>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,13 +26,19 @@ namespace {
 constexpr int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 constexpr size_t ALTERNATE_STACK_BYTES = 256 * 1024;
 
+constexpr size_t PATH_BYTES = 4096;
+
+// Everything the handler uses is prepared here beforehand: it allocates nothing.
 struct State {
     bool installed = false;
-    Prompt prompt = nullptr;
     struct sigaction previous[sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]] {};
     stack_t previousStack {};
     void* alternateStack = nullptr;
-    char reportPath[4096] = {};
+    char reportPath[PATH_BYTES] = {};
+    char restartPath[PATH_BYTES] = {};
+    char option[32] = {};
+    char pid[24] = {};
+    char* restartArguments[5] = {};
 };
 State state;
 std::atomic<bool> handling{false};
@@ -66,6 +73,19 @@ const char* signalName(int signalNumber)
     }
 }
 
+// The program again, as a process of its own: it shows the questions this one cannot.
+// Only the standard streams go with it; the window system's connection and open files
+// stay with the crashed process, which ends right after.
+void startAgain()
+{
+    const pid_t child = ::fork();
+    if (child != 0) return;
+    const long open = ::sysconf(_SC_OPEN_MAX);
+    for (int fd = 3; fd < (open > 0 && open < 65536 ? open : 1024); ++fd) ::close(fd);
+    ::execv(state.restartPath, state.restartArguments);
+    ::_exit(127);
+}
+
 void onFatalSignal(int signalNumber, siginfo_t* info, void*)
 {
     // A second crash while handling the first: give up at once. Restoring the
@@ -74,9 +94,8 @@ void onFatalSignal(int signalNumber, siginfo_t* info, void*)
         ::signal(signalNumber, SIG_DFL);
         return;
     }
-    bool keepReport = state.prompt ? state.prompt() : true;
-    if (keepReport) writeReport(state.reportPath, signalNumber, info ? info->si_addr : nullptr);
-    handling.store(false, std::memory_order_seq_cst);
+    writeReport(state.reportPath, signalNumber, info ? info->si_addr : nullptr);
+    if (state.restartPath[0]) startAgain();
     ::_exit(255);  // exit code -1
 }
 
@@ -104,11 +123,28 @@ bool writeReport(const char* path, int signalNumber, const void* address)
 
 std::string reportPath() { return paths::documentsDir() + "/Vellumin_MiniDump.dmp"; }
 
+std::string pendingReportPath()
+{
+    return paths::stateDir() + "/vellumin/crash-" + std::to_string(::getpid()) + ".txt";
+}
+
+void setRestart(const std::string& executable)
+{
+    std::strncpy(state.restartPath, executable.c_str(), sizeof state.restartPath - 1);
+    std::strncpy(state.option, AFTER_CRASH_OPTION, sizeof state.option - 1);
+    std::strncpy(state.pid, std::to_string(::getpid()).c_str(), sizeof state.pid - 1);
+    state.restartArguments[0] = state.restartPath;
+    state.restartArguments[1] = state.option;
+    state.restartArguments[2] = state.pid;
+    state.restartArguments[3] = state.reportPath;
+    state.restartArguments[4] = nullptr;
+}
+
 bool install()
 {
     if (state.installed) return true;
-    std::string report = reportPath();
-    paths::makeDirectories(paths::documentsDir());
+    std::string report = pendingReportPath();
+    paths::makeDirectories(paths::stateDir() + "/vellumin");
     std::strncpy(state.reportPath, report.c_str(), sizeof state.reportPath - 1);
 
     // Overflowing the main stack is a crash too: the handler needs a stack of its own.
@@ -133,6 +169,7 @@ bool install()
 
 void uninstall()
 {
+    state.restartPath[0] = '\0';
     if (!state.installed) return;
     for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i) ::sigaction(FATAL_SIGNALS[i], &state.previous[i], nullptr);
     ::sigaltstack(&state.previousStack, nullptr);
@@ -142,7 +179,5 @@ void uninstall()
 }
 
 bool installed() { return state.installed; }
-
-void setPrompt(Prompt prompt) { state.prompt = prompt; }
 
 }  // namespace crash

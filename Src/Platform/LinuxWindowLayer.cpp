@@ -12,6 +12,11 @@
 #include <QClipboard>
 #include <QProcess>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -754,6 +759,39 @@ bool LinuxWindowLayer::runExportOptions(ExportSettings& settings, const ExportEn
     ExportImageWidget dialog(settings, environment);
     ownByMainWindow(dialog);
     return runModal([&] { return dialog.exec() == QDialog::Accepted; });
+}
+
+RecoveryChoice LinuxWindowLayer::askRecovery(const std::string& question, const std::vector<std::string>& rows)
+{
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("Recover Unsaved Changes"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* text = new QLabel(QString::fromStdString(question), &dialog);
+    text->setWordWrap(true);
+    layout->addWidget(text);
+    // One document needs no list: the question names it.
+    auto* list = new QListWidget(&dialog);
+    for (const std::string& row : rows) list->addItem(QString::fromStdString(row));
+    list->setCurrentRow(0);
+    list->setVisible(rows.size() > 1);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(&dialog);
+    QPushButton* recover = buttons->addButton(QStringLiteral("Recover"), QDialogButtonBox::AcceptRole);
+    QPushButton* discard = buttons->addButton(QStringLiteral("Discard"), QDialogButtonBox::DestructiveRole);
+    buttons->addButton(QStringLiteral("Later"), QDialogButtonBox::RejectRole);
+    recover->setDefault(true);
+    layout->addWidget(buttons);
+    RecoveryChoice choice;
+    QObject::connect(buttons, &QDialogButtonBox::clicked, &dialog, [&](QAbstractButton* button) {
+        choice.answer = button == recover   ? RecoveryAnswer::Recover
+                        : button == discard ? RecoveryAnswer::Discard
+                                            : RecoveryAnswer::Later;
+        dialog.done(0);
+    });
+    ownByMainWindow(dialog);
+    runModal([&] { return dialog.exec(); });
+    choice.index = std::max(0, list->currentRow());
+    return choice;
 }
 
 OverwriteAnswer LinuxWindowLayer::askOverwrite(const std::string& text, const std::string& caption)

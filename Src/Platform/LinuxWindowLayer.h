@@ -48,6 +48,7 @@ public:
     bool runExportOptions(ExportSettings& settings, const ExportEnvironment& environment) override;
     std::unique_ptr<ExportProgressDialog> openExportProgress(const std::vector<std::string>& fileNames) override;
     OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption) override;
+    RecoveryChoice askRecovery(const std::string& question, const std::vector<std::string>& rows) override;
 
     void setMenuBar(const MenuBar& bar) override;
     void showPopupMenu(const MenuBar& menus, int32_t x, int32_t y) override;

@@ -76,6 +76,15 @@ bool ScriptedWindowLayer::runExportOptions(ExportSettings& settings, const Expor
     return answer && answer(settings, environment);
 }
 
+RecoveryChoice ScriptedWindowLayer::askRecovery(const std::string& question, const std::vector<std::string>& rows)
+{
+    recoveryOffers.push_back({question, rows});
+    if (recoveryAnswers.empty()) return RecoveryChoice{};
+    const RecoveryChoice answer = recoveryAnswers.front();
+    recoveryAnswers.pop_front();
+    return answer;
+}
+
 OverwriteAnswer ScriptedWindowLayer::askOverwrite(const std::string& text, const std::string& caption)
 {
     overwriteQuestions.push_back({text, caption});

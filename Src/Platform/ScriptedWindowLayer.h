@@ -56,6 +56,14 @@ public:
     int exportOptionsShown = 0;
     // Answers for the next overwrite questions; an empty queue answers Cancel.
     std::deque<OverwriteAnswer> overwriteAnswers;
+    // The recovery offers shown (question and rows) and the answers for the next ones;
+    // an empty queue answers Later, as closing the dialog does.
+    struct ShownRecoveryOffer {
+        std::string question;
+        std::vector<std::string> rows;
+    };
+    std::vector<ShownRecoveryOffer> recoveryOffers;
+    std::deque<RecoveryChoice> recoveryAnswers;
     struct ShownOverwriteQuestion {
         std::string text;
         std::string caption;
@@ -147,6 +155,7 @@ public:
     bool runExportOptions(ExportSettings& settings, const ExportEnvironment& environment) override;
     std::unique_ptr<ExportProgressDialog> openExportProgress(const std::vector<std::string>& fileNames) override;
     OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption) override;
+    RecoveryChoice askRecovery(const std::string& question, const std::vector<std::string>& rows) override;
 
     void setMenuBar(const MenuBar& bar) override { menuBar = bar; ++menuBarUpdates; }
     void showPopupMenu(const MenuBar& menus, int32_t x, int32_t y) override;

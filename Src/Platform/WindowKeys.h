@@ -20,6 +20,7 @@ inline constexpr int32_t WINDOW_KEY_F5 = 5;
 inline constexpr int32_t WINDOW_KEY_F6 = 6;
 inline constexpr int32_t WINDOW_KEY_F7 = 7;
 inline constexpr int32_t WINDOW_KEY_F8 = 8;
+inline constexpr int32_t WINDOW_KEY_F9 = 9;
 inline constexpr int32_t WINDOW_KEY_WHEEL = 60;
 inline constexpr int32_t WINDOW_KEY_LEFT = 100;
 inline constexpr int32_t WINDOW_KEY_UP = 101;

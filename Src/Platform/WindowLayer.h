@@ -70,6 +70,14 @@ struct ExportEnvironment;
 // The answers of the question asked before a file of a pin export is replaced.
 enum class OverwriteAnswer : int32_t { Yes, No, YesToAll, NoToAll, Cancel };
 
+// The start-up offer of changes kept from an unexpected end: what to do with the row
+// chosen (`index`). Closing the dialog answers Later.
+enum class RecoveryAnswer : int32_t { Recover, Discard, Later };
+struct RecoveryChoice {
+    RecoveryAnswer answer = RecoveryAnswer::Later;
+    int32_t index = 0;
+};
+
 // The export's progress dialog: a row per file ("Waiting...", "Exporting..." with a
 // spinner, "Exported" with a tick, "Skipped"), a counter of the rows done and Cancel.
 // Shown while it lives, modal to the main window; the work runs on the main thread
@@ -176,6 +184,9 @@ public:
     virtual void showImageDialog(const std::string& title, const std::string& picture) = 0;
     // A modal one-line text entry; nothing when the user cancels.
     virtual std::optional<std::string> askText(const TextEntryRequest& request) = 0;
+    // The recovery offer: `question`, the rows to choose from (the first chosen at the
+    // start), and the buttons "Recover", "Discard" and "Later".
+    virtual RecoveryChoice askRecovery(const std::string& question, const std::vector<std::string>& rows) = 0;
 
     // ---- the export's dialogs (Src/Application/Export) ---------------------------------
     // The export options dialog, editing `settings` as its controls change; true for

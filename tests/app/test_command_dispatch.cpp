@@ -13,9 +13,14 @@
 #include "App/Shell.h"
 #include "GUI/HUD.h"
 #include "Tools/ToolCommands.h"
+#include "WindowKeys.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -570,13 +575,24 @@ TEST_F(MenuCommandsTest, DeveloperInformationReportsTheBuildAndTheCanvas)
     EXPECT_NE(text.find("Shift+F8"), std::string::npos);
 }
 
-TEST_F(MenuCommandsTest, OnlyF4ToF8AreTheMenusDeveloperShortcuts)
+TEST_F(MenuCommandsTest, OnlyF4ToF9AreTheMenusDeveloperShortcuts)
 {
     // F1 to F3 are the undo flow's (the controller's special keys).
-    for (int32_t key : {0, 1, 2, 3, 9, 10, 100, static_cast<int32_t>(MENU_TOGGLE_INTERFACE)})
+    for (int32_t key : {0, 1, 2, 3, 10, 100, static_cast<int32_t>(MENU_TOGGLE_INTERFACE)})
         EXPECT_FALSE(commands_.developerShortcut(key)) << key;
     EXPECT_TRUE(window_.messages.empty());
     EXPECT_EQ(strokeCount(controller().canvas()), 0);
+    // Shift+F9 crashes on purpose (in a child here, so the test goes on).
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGSEGV, SIG_DFL);
+        commands_.developerShortcut(WINDOW_KEY_F9);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
 }
 
 // ---- the pop-up ------------------------------------------------------------------------

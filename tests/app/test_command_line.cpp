@@ -44,6 +44,11 @@ TEST(CommandLine, EachLineAsksForOneThing)
         {{"-display", ":1"}, R::Refused, "", "unknown option '-display'"},
         {{"a.art", "b.art"}, R::Refused, "", "one document at a time: 'b.art' is one too many"},
         {{"--", "a.art", "b.art"}, R::Refused, "", "one document at a time: 'b.art' is one too many"},
+        // The crash handler's restart: the crashed process and its report, then as usual.
+        {{"--after-crash", "4242", "/tmp/crash-4242.txt"}, R::Run, "", ""},
+        {{"--after-crash", "4242", "/tmp/crash.txt", "a.art"}, R::Run, "a.art", ""},
+        {{"--after-crash", "x", "/tmp/crash.txt"}, R::Refused, "", "--after-crash needs a process id and a report"},
+        {{"--after-crash", "4242"}, R::Refused, "", "--after-crash needs a process id and a report"},
     };
     for (const LineCase& c : cases) {
         std::string shown;
@@ -53,6 +58,10 @@ TEST(CommandLine, EachLineAsksForOneThing)
         EXPECT_EQ(line.request, c.request);
         EXPECT_EQ(line.document, c.document);
         EXPECT_EQ(line.problem, c.problem);
+        if (c.request == R::Run && !c.arguments.empty() && std::string(c.arguments[0]) == "--after-crash") {
+            EXPECT_EQ(line.crashedPid, 4242);
+            EXPECT_EQ(line.crashReport.substr(0, 5), "/tmp/");
+        }
     }
 }
 

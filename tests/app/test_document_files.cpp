@@ -408,7 +408,7 @@ TEST_F(DocumentFiles, SavesQueuedBehindEachOtherAndTheExitPromptWaitForTheWrite)
     // A failing save that is still running must not let the exit prompt pass as clean.
     ASSERT_TRUE(controller().files().saveDocumentInBackground(root_ + "/no such folder/x.art"));
     window_.messageAnswers = {MessageAnswer::No};
-    controller().files().askSaveBeforeExit(false);
+    controller().files().askSaveBeforeExit();
     ASSERT_EQ(window_.messages.size(), 2u);
     EXPECT_EQ(window_.messages[0].text, saveFailureMessage(FILE_ERR_CANNOT_OPEN, root_ + "/no such folder/x.art", ENOENT));
     EXPECT_EQ(window_.messages[1].text, "Save changes before exiting?");

@@ -1,7 +1,9 @@
 #include "App/CommandLine.h"
 
 #include "App/ProductInfo.h"
+#include "CrashHandler.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -58,6 +60,18 @@ CommandLine readCommandLine(int argc, const char* const* argv)
                 return answerOnly(CommandLineRequest::Help);
             if (std::strcmp(argument, "--version") == 0 || std::strcmp(argument, "-V") == 0)
                 return answerOnly(CommandLineRequest::Version);
+            // Given by the crash handler only, so not in the help.
+            if (std::strcmp(argument, crash::AFTER_CRASH_OPTION) == 0) {
+                char* end = nullptr;
+                const long long pid = i + 2 < argc && argv[i + 1] ? std::strtoll(argv[i + 1], &end, 10) : 0;
+                if (pid <= 0 || !end || *end != '\0' || !argv[i + 2] || !*argv[i + 2])
+                    return answerOnly(CommandLineRequest::Refused,
+                                      std::string(crash::AFTER_CRASH_OPTION) + " needs a process id and a report");
+                line.crashedPid = pid;
+                line.crashReport = argv[i + 2];
+                i += 2;
+                continue;
+            }
             // X toolkit options (-display, -geometry) included: DISPLAY chooses the screen.
             return answerOnly(CommandLineRequest::Refused, std::string("unknown option '") + argument + "'");
         }

@@ -3,6 +3,7 @@
 // what remains is the one document to open.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -12,6 +13,10 @@ struct CommandLine {
     CommandLineRequest request = CommandLineRequest::Run;
     std::string document;  // Run: the document to open; empty starts a new, untitled one
     std::string problem;   // Refused: what is wrong with the command line, one line
+    // Run after a crash: the crash handler starts the program again with
+    // "--after-crash PID REPORT" (CrashHandler.h), naming the crashed process and its report.
+    int64_t crashedPid = 0;
+    std::string crashReport;
 };
 
 constexpr int COMMAND_LINE_EXIT_OK = 0;

@@ -2,19 +2,22 @@
 
 #include "Document/DocumentController.h"
 #include "App/ErrorMessages.h"
+#include "CrashHandler.h"
+#include "Paths.h"
+#include "Support/Processes.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
 constexpr size_t FATAL_TEXT_LIMIT = 1024;
 constexpr const char* CRASH_REPORT_ADDRESS = "https://vellumin.org/support";
+constexpr int CRASHED_PROCESS_WAIT_MILLISECONDS = 5000;
 
-std::atomic<bool> crashFlag{false};
 std::atomic<bool> fatalFlag{false};
-std::atomic<bool> startupWaitReleased{false};
 
 WindowLayer* layerFor(DocumentController* controller)
 {
@@ -99,21 +102,36 @@ void fatal(DocumentController* controller, int32_t code)
     std::exit(0);
 }
 
-bool crashPrompt()
+bool askAboutCrash(WindowLayer& window, int64_t crashedPid, const std::string& report)
 {
-    crashFlag.store(true);
-    startupWaitReleased.store(true);
-    if (DocumentController* controller = theController()) controller->files().askSaveBeforeExit(true);
-    std::string text =
+    // The crashed process ends right after starting us; its recovery copy is complete
+    // once it has gone.
+    for (int waited = 0; crashedPid > 0 && waited < CRASHED_PROCESS_WAIT_MILLISECONDS; waited += 50) {
+        if (!processRuns(crashedPid)) break;
+        window.sleepMilliseconds(50);
+    }
+    const std::string text =
         std::string("Sorry, but Vellumin is terminating itself due to an unexpected problem.\r\n\r\n"
                     "Would you like to save crash dumps to your documents folder?\r\n\r\n"
                     "These can be included with a bug report to ") +
         CRASH_REPORT_ADDRESS + " to help us fix the problem.";
-    WindowLayer* window = windowLayer();
-    if (!window) return true;
-    window->setCursor(CursorKind::Arrow);
-    return window->messageBox(false, text, "Vellumin has crashed!", MessageIcon::Error, true, false) ==
-           MessageAnswer::Yes;
+    window.setCursor(CursorKind::Arrow);
+    const bool keep = window.messageBox(false, text, "Vellumin has crashed!", MessageIcon::Error, true, false) ==
+                      MessageAnswer::Yes;
+    std::error_code error;
+    if (!keep || report.empty() || !std::filesystem::is_regular_file(report, error)) {
+        if (!report.empty()) std::filesystem::remove(report, error);
+        return false;
+    }
+    const std::string kept = crash::reportPath();
+    paths::makeDirectories(paths::documentsDir());
+    // A rename across file systems fails: then a copy.
+    std::filesystem::rename(report, kept, error);
+    if (error) {
+        error.clear();
+        std::filesystem::copy_file(report, kept, std::filesystem::copy_options::overwrite_existing, error);
+        if (error) return false;
+        std::filesystem::remove(report, error);
+    }
+    return true;
 }
-
-bool crashInProgress() { return crashFlag.load(); }

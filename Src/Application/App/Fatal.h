@@ -23,9 +23,7 @@ void showWarning(DocumentController* controller, const std::string& text);
 // True from the moment fatal() starts: checks made while its boxes are open skip.
 bool fatalInProgress();
 
-// The crash handler's prompt: offers to save, then asks whether to keep a crash
-// report. True when the report should be written.
-bool crashPrompt();
-
-// Set once the crash prompt has run: a crash is in progress and the start-up wait is released.
-bool crashInProgress();
+// The program started again after a crash (CrashHandler.h): waits for the crashed
+// process `crashedPid` to end, then asks whether to keep the crash report written at
+// `report`. Yes moves it to the documents folder; No removes it. True when kept.
+bool askAboutCrash(WindowLayer& window, int64_t crashedPid, const std::string& report);

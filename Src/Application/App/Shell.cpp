@@ -24,6 +24,7 @@
 #include <GL/glew.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -50,7 +51,7 @@ public:
     {
         thread_ = std::thread([this] { done_.store(true); });
     }
-    bool done() const { return done_.load() || crashInProgress(); }
+    bool done() const { return done_.load(); }
     void join()
     {
         if (thread_.joinable()) thread_.join();
@@ -65,6 +66,20 @@ void clearWhite()
 {
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+}
+
+// Set by SIGTERM, SIGHUP and SIGINT; the main loop's timers act on it.
+volatile std::sig_atomic_t endSignal = 0;
+
+void onEndingSignal(int) { endSignal = 1; }
+
+void catchEndingSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = onEndingSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) ::sigaction(signalNumber, &action, nullptr);
 }
 
 // Script lines (bind lines and commands) from the file named by VELLUMIN_STARTUP_SCRIPT,
@@ -124,15 +139,31 @@ std::string Shell::resourceDirectory(const char* firstArgument)
 void Shell::pumpToolkit()
 {
     window_.pumpEvents();
+    if (endSignal != 0) endOnSignal();
     window_.startTimer(QT_PUMP_MILLISECONDS, [this] { pumpToolkit(); });
+}
+
+void Shell::setAfterCrash(int64_t crashedPid, const std::string& report)
+{
+    crashedPid_ = crashedPid;
+    crashReport_ = report;
+}
+
+void Shell::recoveryTick()
+{
+    if (endSignal != 0) endOnSignal();
+    if (DocumentController* c = theController()) c->recovery().tick(window_.monotonicSeconds());
+    window_.startTimer(Recovery::TICK_MILLISECONDS, [this] { recoveryTick(); });
 }
 
 void Shell::startUp(int argc, char** argv)
 {
-    // Crash handler first: fatal signals from here on write a crash report. (Screen
-    // scaling is left to Qt and the X server.)
+    // Crash handler first: fatal signals from here on write a crash report and start the
+    // program again. The ending signals of a session end it after a last recovery copy.
+    // (Screen scaling is left to Qt and the X server.)
     crash::install();
-    crash::setPrompt(crashPrompt);
+    crash::setRestart(realExecutablePath());
+    catchEndingSignals();
 
     // Saved state: a first start uses the defaults.
 
@@ -190,6 +221,9 @@ void Shell::startUp(int argc, char** argv)
 
     // Qt: the application object beside freeglut, and the resource bundle.
     window_.startToolkit(argc, argv, resources + "/VelluminResources.rcc");
+
+    // After a crash: the question about its report, before anything else is shown.
+    if (crashedPid_ > 0) askAboutCrash(window_, crashedPid_, crashReport_);
 
     // Screen mode: the default one passes every event.
     modes_.push_back(std::make_unique<ScreenMode>());
@@ -280,6 +314,9 @@ void Shell::startUp(int argc, char** argv)
         c->files().newDocument();
     }
     c->files().removeAbandonedSaves(named);
+    // Work a crash, a kill or a power cut left in a recovery copy is offered back.
+    c->recovery().offerLeftBehind(crashedPid_);
+    window_.startTimer(Recovery::TICK_MILLISECONDS, [this] { recoveryTick(); });
     menus_.updateRecentFileItems();
     c->showDocumentTitle();
 
@@ -458,6 +495,8 @@ void Shell::closeRequested()
     DocumentController* controller = theController();
     if (controller) {
         if (controller->files().askSaveChanges() == MessageAnswer::Other) return;  // Cancel: keep running
+        // Saved, or thrown away by the user: nothing is left to recover.
+        controller->recovery().forget();
         controller->markClean();
     }
     shutDown();
@@ -516,8 +555,30 @@ void Shell::stopDeviceInput()
 void Shell::shutDown()
 {
     DocumentController* controller = theController();
-    // The save-before-exit prompt.
-    if (controller && !controller->isClean()) controller->files().askSaveBeforeExit(false);
+    // The save-before-exit prompt. Saved or declined, the recovery copy goes; a save
+    // that failed keeps it for the next start.
+    if (controller && !controller->isClean()) {
+        if (controller->files().askSaveBeforeExit() != MessageAnswer::Other) controller->recovery().forget();
+    } else if (controller) {
+        controller->recovery().forget();
+    }
+    tearDown();
+}
+
+void Shell::endOnSignal()
+{
+    endSignal = 0;
+    if (DocumentController* controller = theController()) {
+        controller->files().finishPendingSave();
+        controller->tools().finishInteraction();
+        controller->recovery().writeNow();
+    }
+    tearDown();
+}
+
+void Shell::tearDown()
+{
+    DocumentController* controller = theController();
     // Window placement and the saved state are written here.
     // Leave the screen mode, stop pens and touch, destroy the controller (and with it the engine).
     if (ScreenMode* mode = currentMode()) mode->leave();
@@ -527,8 +588,9 @@ void Shell::shutDown()
     setTheController(nullptr);
     menus_.setController(nullptr);
     delete controller;
-    // The crash handler goes last.
+    // The crash handler goes last, with the ending signals.
     crash::uninstall();
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT}) ::signal(signalNumber, SIG_DFL);
     window_.exitProcess(0);
     __builtin_unreachable();
 }

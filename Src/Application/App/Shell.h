@@ -21,6 +21,9 @@ public:
 
     // Runs start-up and enters the main loop; does not return.
     [[noreturn]] void run(int argc, char** argv);
+    // Started by the crash handler (CrashHandler.h): start-up first asks about the
+    // crashed process's report, and offers its recovery copy.
+    void setAfterCrash(int64_t crashedPid, const std::string& report);
 
     // The steps, callable on their own by tests.
     void startUp(int argc, char** argv);
@@ -29,8 +32,13 @@ public:
     void windowMoved(int32_t left, int32_t top);
     void closeRequested();
     [[noreturn]] void shutDown();
+    // SIGTERM, SIGHUP (logout, shutdown) and SIGINT: the unsaved changes go to the
+    // recovery copy, then the program ends without asking anything.
+    [[noreturn]] void endOnSignal();
+    // A periodic step: the recovery copy's tick, and the end a signal asked for.
+    void recoveryTick();
     // Special keys: menu commands (WINDOW_MENU_FIRST and up) and the developer
-    // shortcuts (Shift+F1 to Shift+F8).
+    // shortcuts (Shift+F1 to Shift+F9).
     void specialKey(int32_t key, int32_t x, int32_t y);
     void mouseButton(int32_t button, int32_t buttonState, int32_t x, int32_t y);
 
@@ -58,6 +66,9 @@ private:
     void startInterface(DocumentController& controller, const std::string& resources);
     void stopInterface();
     void updateLargeInterface(DocumentController& controller);
+    // What every end shares once the questions are over: leave the mode, stop the
+    // devices and the interface, destroy the controller, exit 0.
+    [[noreturn]] void tearDown();
 
     WindowLayer& window_;
     MenuCommands menus_;
@@ -68,4 +79,6 @@ private:
     std::unique_ptr<InputDevices> inputDevices_;
     bool devicePumpArmed_ = false;
     GUIFontManager* fonts_ = nullptr;
+    int64_t crashedPid_ = 0;
+    std::string crashReport_;
 };

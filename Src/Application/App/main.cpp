@@ -21,5 +21,6 @@ int main(int argc, char** argv)
     static LinuxWindowLayer window;
     setWindowLayer(&window);
     Shell shell(window);
+    shell.setAfterCrash(line.crashedPid, line.crashReport);
     shell.run(document.empty() ? 1 : 2, arguments);
 }

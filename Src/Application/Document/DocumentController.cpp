@@ -53,6 +53,7 @@ DocumentController::~DocumentController()
 {
     // A file still being written needs the engine's memory hooks; its outcome is told.
     files_.finishPendingSave();
+    recovery_.finishWriting();
     tools_.finishInteraction();
     pins_.reset();
     // Destroying the system destroys every canvas it still holds.

@@ -26,6 +26,7 @@
 #include "Canvas/Pins.h"
 #include "Canvas/Selection.h"
 #include "Document/DocumentFiles.h"
+#include "Document/Recovery.h"
 #include "Gfx.h"
 #include "Menus/MenuModel.h"
 #include "Tools/InputRouting.h"
@@ -100,6 +101,7 @@ public:
 
     // ---- the parts ----------------------------------------------------------------------
     DocumentFiles& files() { return files_; }
+    Recovery& recovery() { return recovery_; }
     Papers& papers() { return papers_; }
     LayerOperations& layers() { return layers_; }
     Pins& pins() { return pins_; }
@@ -131,7 +133,15 @@ public:
     // Waits for a background save first: the answer must hold if it fails.
     bool isClean();
     void markClean() { cleanFlag_ = 1; }
-    void markChanged() { cleanFlag_ = 0; }
+    void markChanged()
+    {
+        cleanFlag_ = 0;
+        ++changeCount_;
+    }
+    // Without waiting for a background save (which counts as saved while it runs).
+    bool hasUnsavedChanges() const { return cleanFlag_ == 0; }
+    // Grows with every change: what the recovery copy compares against.
+    uint64_t changeCount() const { return changeCount_; }
 
     // ---- the window -------------------------------------------------------------------------
     WindowLayer& window() const { return window_; }
@@ -151,6 +161,7 @@ private:
     GfxSystem* engine_ = nullptr;
     GfxSketch* canvas_ = nullptr;
     int32_t cleanFlag_ = 1;
+    uint64_t changeCount_ = 0;
     int32_t smoothingLevel_ = 0;
     MainWindowState windowState_;
     InterfaceState interfaceState_;
@@ -165,6 +176,7 @@ private:
     ViewNavigation view_{*this};
     UndoRedoFlow history_{*this};
     InputRouting input_{*this};
+    Recovery recovery_{*this};
 };
 
 // The process-wide controller: null before creation and after shutdown.

@@ -45,7 +45,14 @@ void DocumentFiles::applyArtHeader(const ArtHeader& header)
     document_.pins().loadFileRecords(records);
 }
 
-bool DocumentFiles::openDocument(const std::string& path)
+bool DocumentFiles::openDocument(const std::string& path) { return openFrom(path, path, false); }
+
+bool DocumentFiles::openRecovered(const std::string& copy, const std::string& documentPath)
+{
+    return openFrom(copy, documentPath, true);
+}
+
+bool DocumentFiles::openFrom(const std::string& source, const std::string& documentPath, bool recovered)
 {
     document_.window().setCursor(CursorKind::Busy);
     document_.tools().finishInteraction();
@@ -54,7 +61,7 @@ bool DocumentFiles::openDocument(const std::string& path)
     // exists: a file that cannot be loaded leaves the user's canvas (and its unsaved
     // work) as it was.
     ArtSketchSink sink(document_.engine());
-    ArtReadResult result = readArtFile(path, sink);
+    ArtReadResult result = readArtFile(source, sink);
     GfxSketch* canvas = result.status == ArtReadStatus::Ok ? sink.takeSketch() : nullptr;
     if (!canvas) {
         showWarning(&document_, "Sorry, Vellumin was unable to load the .art file");
@@ -65,19 +72,24 @@ bool DocumentFiles::openDocument(const std::string& path)
     const bool partlyRead = artLoadIncomplete(sink.report());
     document_.pins().reset();
     document_.replaceCanvas(canvas);
-    fileName_ = path.substr(0, PATH_LIMIT);
-    dialogFolders_.noteUsed(path);  // a partly read one, saved elsewhere, starts beside it
-    fileTime_ = artFileModificationTime(path);
-    readByArtReader_ = true;
-    documentFormat_ = result.formatFlag;
+    fileName_ = documentPath.substr(0, PATH_LIMIT);
+    dialogFolders_.noteUsed(documentPath);  // a partly read one, saved elsewhere, starts beside it
+    fileTime_ = artFileModificationTime(documentPath);
+    readByArtReader_ = !recovered;
+    documentFormat_ = recovered ? 0 : result.formatFlag;
     // What could be read is shown, but it is not the document: without a file name,
     // Save asks where to write it instead of overwriting the file with a part of it.
-    hasFileName_ = !partlyRead;
+    hasFileName_ = !partlyRead && !documentPath.empty();
     partlyRead_ = partlyRead;
     document_.layers().forgetAdded();
     applyArtHeader(result.header);
     document_.setSmoothingLevel(document_.smoothingLevel());
-    finishOpen(path);
+    finishOpen(documentPath);
+    // Recovered changes are the document's unsaved ones: saving them is the user's call.
+    if (recovered) {
+        document_.markChanged();
+        document_.showDocumentTitle();
+    }
     if (partlyRead) showWarning(&document_, PARTLY_READ_WARNING);
     return true;
 }
@@ -93,7 +105,7 @@ void DocumentFiles::finishOpen(const std::string& path)
     InterfaceState& interface = document_.interfaceState();
     interface.layersChanged = interface.penChanged = interface.documentChanged = true;
     document_.markClean();
-    addRecentFile(path);
+    if (!path.empty()) addRecentFile(path);
     document_.requestRedraw();
     // The title names the file, as at start-up (not the whole path).
     document_.showDocumentTitle();
@@ -232,6 +244,8 @@ void DocumentFiles::pollBackgroundSave()
 
 void DocumentFiles::finishPendingSave() { saveWorker_.wait(); }
 
+bool DocumentFiles::savePending() { return saveWorker_.busy(); }
+
 ArtHeader DocumentFiles::fileHeader(bool withPins)
 {
     ArtHeader header;
@@ -305,25 +319,25 @@ MessageAnswer DocumentFiles::askSaveChanges()
     return answer == MessageAnswer::No ? MessageAnswer::No : MessageAnswer::Other;
 }
 
-void DocumentFiles::askSaveBeforeExit(bool crashing)
+MessageAnswer DocumentFiles::askSaveBeforeExit()
 {
     finishPendingSave();
-    if (document_.isClean()) return;
-    const char* text = crashing ? "Vellumin has experienced an unexpected problem and is about to terminate itself! "
-                                  "Would you like to try saving your work?"
-                                : "Save changes before exiting?";
-    if (showMessage(&document_, text, "Save Changes", MessageKind::Question) != MessageAnswer::Yes) return;
+    if (document_.isClean()) return MessageAnswer::No;
+    if (showMessage(&document_, "Save changes before exiting?", "Save Changes", MessageKind::Question) !=
+        MessageAnswer::Yes)
+        return MessageAnswer::No;
     const std::string path = chooseSavePath();
-    if (path.empty()) return;
-    saveDocument(path);
+    if (path.empty()) return MessageAnswer::Other;
+    const bool saved = saveDocument(path);
     document_.requestRedraw();
+    return saved ? MessageAnswer::Yes : MessageAnswer::Other;
 }
 
 std::string DocumentFiles::titleName() const
 {
     if (hasFileName_) return paths::fileNameOf(fileName_);
-    if (partlyRead_) return paths::fileNameOf(fileName_) + " (partly read)";
-    return "Untitled";
+    const std::string name = fileName_.empty() ? std::string("Untitled") : paths::fileNameOf(fileName_);
+    return partlyRead_ ? name + " (partly read)" : name;
 }
 
 std::string DocumentFiles::chooseSavePath()

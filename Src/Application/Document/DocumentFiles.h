@@ -37,8 +37,10 @@ public:
     // The answer of "Save changes?" as the caller acts on it: No when nothing is unsaved
     // or the user said No; Yes once saved; Other for Cancel or a save that failed.
     MessageAnswer askSaveChanges();
-    // The shutdown's (or a crash's) last offer to save; nothing when all is saved.
-    void askSaveBeforeExit(bool crashing);
+    // The shutdown's last offer to save (a crash's work is offered back from its
+    // recovery copy instead: Recovery.h). No when nothing is unsaved or the user
+    // declined, Yes once saved, Other when the save failed or was given no path.
+    MessageAnswer askSaveBeforeExit();
     // The document's own file name when it has one, else the save dialog. Empty when none.
     std::string chooseSavePath();
     // The "Save Canvas As" dialog. Empty when nothing was chosen.
@@ -61,6 +63,12 @@ public:
     // name, so that Save cannot write the part over the whole. Does not ask about
     // unsaved changes (the commands above do). True when a canvas was read.
     bool openDocument(const std::string& path);
+    // Opens a recovery copy as the unsaved changes of `documentPath` (empty: an untitled
+    // document): the canvas is the copy's, the file identity the document's, and the
+    // document counts as changed. The partial-read rule applies as for any open.
+    bool openRecovered(const std::string& copy, const std::string& documentPath);
+    // A background save is queued or running.
+    bool savePending();
 
     // ---- identity and recent files ------------------------------------------------------
     bool hasFileName() const { return hasFileName_; }
@@ -102,6 +110,7 @@ private:
     void finishBackgroundSave(const SaveOutcome& outcome, const FileIdentity& previous);
     void pollBackgroundSave();
     void applyArtHeader(const ArtHeader& header);
+    bool openFrom(const std::string& source, const std::string& documentPath, bool recovered);
     void finishOpen(const std::string& path);
 
     DocumentController& document_;

@@ -15,6 +15,7 @@
 
 #include <GL/glew.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
@@ -479,7 +480,7 @@ std::string MenuCommands::developerInformation(GfxSketch* sketch, const char* gl
 bool MenuCommands::developerShortcut(int32_t key)
 {
     DocumentController* controller = controller_;
-    if (!controller || key < WINDOW_KEY_F4 || key > WINDOW_KEY_F8) return false;
+    if (!controller || key < WINDOW_KEY_F4 || key > WINDOW_KEY_F9) return false;
     switch (key) {
     case WINDOW_KEY_F4: {
         const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
@@ -495,6 +496,10 @@ bool MenuCommands::developerShortcut(int32_t key)
         controller->images().importFromDialog();
         window_.drawFrameNow();
         controller->tools().restoreCursor();
+        break;
+    case WINDOW_KEY_F9:
+        // A crash on purpose, to try the crash handling and recovery as a user meets them.
+        std::raise(SIGSEGV);
         break;
     }
     return true;

@@ -87,8 +87,9 @@ public:
 
     // ---- dispatch ----------------------------------------------------------------------
     void dispatch(int32_t id);
-    // A special key that arrived with Shift held: Shift+F4 to Shift+F8 run the developer
-    // shortcuts; true when the key was one of them. Shift+F1 to
+    // A special key that arrived with Shift held: Shift+F4 to Shift+F9 run the developer
+    // shortcuts (Shift+F9 crashes on purpose, to try the crash handling); true when the
+    // key was one of them. Shift+F1 to
     // Shift+F3 (undo all, redo all, redo 10) are the undo flow's, in the controller's
     // special-key handling.
     bool developerShortcut(int32_t key);

@@ -1,9 +1,9 @@
 #include "Support/DurableFile.h"
 
 #include "Paths.h"
+#include "Support/Processes.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 
 #include <dirent.h>
@@ -30,8 +30,6 @@ pid_t temporaryFileOwner(const std::string& name)
     if (end == counter || *end != '\0') return 0;
     return static_cast<pid_t>(pid);
 }
-
-bool processRuns(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // Where the file really goes: through a symbolic link to its target, so that writing
 // replaces the document and not the link.
