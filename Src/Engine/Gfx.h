@@ -116,6 +116,7 @@ struct GfxSketchStats {
     int64_t gpuMemoryInUse = 0;      // 20 x vertices written
     int64_t gpuMemoryAllocated = 0;  // 20 x vertices reserved
     float bounds[4] = {0, 0, 0, 0};  // x, y, width, height in viewport pixels of the current view
+    float inkBounds[4] = {0, 0, 0, 0};  // the same with each stroke's ink beyond its centre line
 };
 
 // The encoded paper image (GFX_SKETCH_PAPER_IMAGE).
@@ -320,6 +321,10 @@ GfxSystem* gfxSetSketchAttributes(GfxSketch* sketch, const GfxSketchAttributes* 
 //   memoryAllocated  the same with order capacity and allocated chunks
 //   gpuMemory*       20 x vertices written / reserved in the layers' vertex buffers
 //   bounds           of everything drawn, in viewport pixels of the current view
+//                    (strokes by their centre lines)
+//   inkBounds        the same with the ink each stroke's pen lays beyond its centre
+//                    line (half its width, a wide marker's nib, the anti-alias rim):
+//                    all that shows
 void gfxGetSketchAttributes(GfxSketch* sketch, GfxSketchAttributes* attributes);
 GfxSystem* gfxGetSketchSystem(GfxSketch* sketch);
 

@@ -594,6 +594,10 @@ bool gfxReadElementGeometry(const GfxLayer* layer, const GfxRecordEntry& entry, 
 // The four corners (x, y pairs, in record coordinates) of an element's box grown by
 // `margin`, rotated with the element; false for records that are not elements.
 bool gfxElementCorners(const GfxLayer* layer, const GfxRecordEntry& entry, float margin, float corners[8]);
+// How far the cells of a stroke drawn with `pen` reach beyond its centre line, in
+// record units (the pen's radius; a wide marker's nib reaches further), without the
+// anti-alias rim.
+float gfxPenReach(const GfxPenRecord& pen, float widthScale);
 
 // A merged or pasted layer, drawn whole inside the layer holding its record.
 struct GfxNestedLayer {

@@ -1,6 +1,7 @@
 // The append-only model: records, history entries, lazy state records and the
 // discarding of the redoable future.
 #include "GfxInternal.h"
+#include "GfxPenCells.h"
 
 #include <GL/glew.h>
 
@@ -355,4 +356,12 @@ bool gfxElementCorners(const GfxLayer* layer, const GfxRecordEntry& entry, float
             gfxMatrixTransformPoint(rotation, local[2 * i], local[2 * i + 1], &corners[2 * i], &corners[2 * i + 1]);
     }
     return true;
+}
+
+float gfxPenReach(const GfxPenRecord& pen, float widthScale)
+{
+    // A wide marker's flat nib lies 3 r along its diagonal, its caps beyond that.
+    constexpr float WIDE_MARKER_REACH = 4.0f;
+    const float radius = 0.5f * std::fabs(pen.penWidth * widthScale);
+    return pen.penType == GFX_CELL_PEN_WIDE_MARKER ? WIDE_MARKER_REACH * radius : radius;
 }

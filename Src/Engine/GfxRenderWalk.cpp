@@ -29,7 +29,6 @@ namespace {
 constexpr int32_t CELL_BATCH_VERTICES = 8000;   // quads are issued in batches of at most this
 constexpr float SOFT_EDGE_WIDTH = 1.6f;         // viewport pixels of the erased rim of images and pastes
 constexpr float CULL_FILTER_ROOM = 1.6f;        // the cells' anti-alias room, with some to spare
-constexpr float WIDE_MARKER_REACH = 4.0f;       // a wide-marker nib reaches 3 r beyond the point, plus its cap
 
 // ----------------------------------------------------------------------------------
 // [SECTION] Walk state
@@ -347,9 +346,7 @@ bool elementVisible(const Walk& w, const GfxRecordEntry& entry, float margin)
 // (a wide-marker nib reaches further) and the anti-alias room.
 float cellMargin(const Walk& w)
 {
-    const float radius = 0.5f * std::fabs(w.pen->pen.penWidth * w.sketch->attributes.widthScale);
-    const float reach = w.pen->pen.penType == GFX_CELL_PEN_WIDE_MARKER ? WIDE_MARKER_REACH * radius : radius;
-    return reach + CULL_FILTER_ROOM;
+    return gfxPenReach(w.pen->pen, w.sketch->attributes.widthScale) + CULL_FILTER_ROOM;
 }
 
 // ----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "LinuxWindowLayer.h"
 
+#include "DialogPlacement.h"
 #include "ExportImageWidget.h"
 #include "ImageDialog.h"
 #include "ProgressWidget.h"
@@ -471,7 +472,39 @@ QMessageBox::Icon qtIcon(MessageIcon icon)
     return QMessageBox::NoIcon;
 }
 
-// Makes a Qt dialog a transient of the canvas window, as an owned box is.
+// Opens a Qt dialog over the canvas window (DialogPlacement.h): without a window
+// manager it would open at the screen's corner, over the menu strip. Qt measures in
+// its own device-independent pixels, X in screen pixels.
+void placeOverMainWindow(QWidget& dialog)
+{
+    if (!state.display || !state.xWindow || state.glutWindow <= 0) return;
+    int32_t left = 0, top = 0;
+    toScreen(0, 0, &left, &top);
+    const WindowRect window{left, top, glutGet(GLUT_WINDOW_WIDTH), windowHeight()};
+    WindowRect screen{0, 0, glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT)};
+    // The monitor the window's middle is on, when Qt knows the monitors.
+    qreal ratio = 1.0;
+    const QPoint middle(left + window.width / 2, top + window.height / 2);
+    for (QScreen* monitor : QGuiApplication::screens()) {
+        const qreal monitorRatio = monitor->devicePixelRatio();
+        const QRect area = monitor->geometry();
+        const QPoint corner(static_cast<int>(area.left() * monitorRatio), static_cast<int>(area.top() * monitorRatio));
+        const QRect pixels(corner, area.size() * monitorRatio);
+        if (!pixels.contains(middle)) continue;
+        const QRect available = monitor->availableGeometry();
+        ratio = monitorRatio;
+        screen = {static_cast<int32_t>(available.left() * ratio), static_cast<int32_t>(available.top() * ratio),
+                  static_cast<int32_t>(available.width() * ratio), static_cast<int32_t>(available.height() * ratio)};
+        break;
+    }
+    const QSize size = dialog.isVisible() ? dialog.frameGeometry().size() : dialog.sizeHint();
+    const WindowRect placed = placeDialog(window, state.strip.height(), static_cast<int32_t>(size.width() * ratio),
+                                          static_cast<int32_t>(size.height() * ratio), screen);
+    dialog.move(QPoint(static_cast<int>(placed.left / ratio), static_cast<int>(placed.top / ratio)));
+}
+
+// Makes a Qt dialog a transient of the canvas window, as an owned box is, and opens
+// it over that window.
 void ownByMainWindow(QWidget& dialog)
 {
     if (!state.xWindow) return;
@@ -479,6 +512,7 @@ void ownByMainWindow(QWidget& dialog)
     if (QWindow* handle = dialog.windowHandle()) {
         if (QWindow* parent = QWindow::fromWinId(static_cast<WId>(state.xWindow))) handle->setTransientParent(parent);
     }
+    placeOverMainWindow(dialog);
 }
 
 // Keeps the GLUT window repainting while a modal Qt dialog runs its own loop.
@@ -667,6 +701,7 @@ MessageAnswer LinuxWindowLayer::messageBox(bool owned, const std::string& text, 
         box.setStandardButtons(QMessageBox::Ok);
     }
     if (owned) ownByMainWindow(box);
+    else placeOverMainWindow(box);
     int result = runModal([&] { return box.exec(); });
     switch (result) {
     case QMessageBox::Ok: return MessageAnswer::Ok;

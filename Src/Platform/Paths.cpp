@@ -10,30 +10,25 @@
 namespace paths {
 namespace {
 
-std::string homeDir()
-{
-    const char* home = std::getenv("HOME");
-    return home && *home ? std::string(home) : std::string("/tmp");
-}
-
 std::string envOr(const char* name, const std::string& fallback)
 {
     const char* value = std::getenv(name);
     return value && *value == '/' ? std::string(value) : fallback;
 }
 
-// Reads XDG_DOCUMENTS_DIR="$HOME/..." from user-dirs.dirs, as xdg-user-dir does.
-std::string documentsFromUserDirs()
+// Reads NAME="$HOME/..." (XDG_DOCUMENTS_DIR, XDG_PICTURES_DIR) from user-dirs.dirs, as
+// xdg-user-dir does.
+std::string folderFromUserDirs(const char* name)
 {
     std::string file = applicationDataDir() + "/user-dirs.dirs";
     FILE* f = std::fopen(file.c_str(), "r");
     if (!f) return {};
     char line[1024];
     std::string result;
-    const char key[] = "XDG_DOCUMENTS_DIR=\"";
+    const std::string key = std::string(name) + "=\"";
     while (std::fgets(line, sizeof line, f)) {
-        if (std::strncmp(line, key, sizeof key - 1) != 0) continue;
-        std::string value(line + sizeof key - 1);
+        if (std::strncmp(line, key.c_str(), key.size()) != 0) continue;
+        std::string value(line + key.size());
         size_t quote = value.find('"');
         if (quote == std::string::npos) break;
         value.resize(quote);
@@ -45,19 +40,30 @@ std::string documentsFromUserDirs()
     return result;
 }
 
+// The environment's value, else user-dirs.dirs, else `fallback` in the home folder.
+std::string userFolder(const char* name, const char* fallback)
+{
+    std::string dir = envOr(name, "");
+    if (dir.empty()) dir = folderFromUserDirs(name);
+    if (dir.empty()) dir = homeDir() + "/" + fallback;
+    return dir;
+}
+
 }  // namespace
+
+std::string homeDir()
+{
+    const char* home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string("/tmp");
+}
 
 std::string applicationDataDir() { return envOr("XDG_CONFIG_HOME", homeDir() + "/.config"); }
 
 std::string stateDir() { return envOr("XDG_STATE_HOME", homeDir() + "/.local/state"); }
 
-std::string documentsDir()
-{
-    std::string dir = envOr("XDG_DOCUMENTS_DIR", "");
-    if (dir.empty()) dir = documentsFromUserDirs();
-    if (dir.empty()) dir = homeDir() + "/Documents";
-    return dir;
-}
+std::string documentsDir() { return userFolder("XDG_DOCUMENTS_DIR", "Documents"); }
+
+std::string picturesDir() { return userFolder("XDG_PICTURES_DIR", "Pictures"); }
 
 bool makeDirectories(const std::string& path)
 {
@@ -76,6 +82,12 @@ bool isRegularFile(const std::string& path)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
+}
+
+bool isDirectory(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
 }
 
 bool fileExists(const std::string& path)

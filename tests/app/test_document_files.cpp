@@ -222,6 +222,7 @@ TEST_F(DocumentFiles, APartlyReadDocumentWarnsAndIsNotSavedOverItsFile)
     controller().files().finishPendingSave();
     ASSERT_EQ(window_.fileDialogs.size(), 1u);
     EXPECT_EQ(window_.fileDialogs[0].request.title, "Save Canvas As");
+    EXPECT_EQ(window_.fileDialogs[0].request.initialPath, root_ + "/Untitled.art") << "beside it, not its name";
     EXPECT_EQ(fileBytes(shifted), original);
 }
 

@@ -7,6 +7,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 namespace {
 
 using Tools = ToolTest;
@@ -525,41 +527,75 @@ TEST_F(Tools, ANewDocumentStartsWithThePenAndNoSelection)
 // ---------------------------------------------------------------------------------------
 // Colour picking
 // ---------------------------------------------------------------------------------------
-TEST_F(Tools, PickerTakesThePixelUnderThePointerForPenOrPaper)
+// The picker reads the canvas as it renders, whatever the framebuffer held before
+// (the window's buffers between frames hold the interface, or nothing defined).
+using RenderedTools = RenderedToolTest;
+
+TEST_F(RenderedTools, PickerTakesTheCanvasColourUnderThePointerForPenOrPaper)
 {
-    start();
-    GlTestFramebuffer target(WIDTH, HEIGHT);
-    ASSERT_TRUE(target.complete());
-    glClearColor(10 / 255.0f, 200 / 255.0f, 30 / 255.0f, 1);
+    startRendering();
+    // Two opaque marker lines, green and magenta, on the white paper.
+    const struct {
+        uint8_t colour[3];
+        float y;
+    } lines[] = {{{10, 200, 30}, 400}, {{255, 0, 255}, 200}};
+    for (const auto& line : lines) {
+        GfxSketchAttributes pen;
+        pen.flags = GFX_SKETCH_PEN_TYPE | GFX_SKETCH_PEN_COLOUR | GFX_SKETCH_PEN_WIDTH | GFX_SKETCH_PEN_OPACITY |
+                    GFX_SKETCH_PEN_OPACITY_SENSITIVITY | GFX_SKETCH_PEN_WIDTH_SENSITIVITY;
+        pen.penType = 0;
+        std::copy(line.colour, line.colour + 3, pen.penColour);
+        pen.penWidth = 30;
+        pen.penOpacity = 1;
+        pen.penOpacitySensitivity = 0;
+        pen.penWidthSensitivity = 0;
+        gfxSetSketchAttributes(sketch(), &pen);
+        c().tools().setTool(TOOL_LINE, false);
+        dragLine(100, line.y, 700, line.y);
+    }
+    GfxSketchAttributes grey;
+    grey.flags = GFX_SKETCH_PEN_COLOUR;
+    std::fill(grey.penColour, grey.penColour + 3, uint8_t{128});
+    gfxSetSketchAttributes(sketch(), &grey);
+    c().markClean();
+
+    // What the framebuffer held before the pick is never what is picked.
+    target_->bind();
+    glClearColor(1, 0.5f, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(700, 500, 1, 1);  // one pixel of another colour
-    glClearColor(1, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
 
     c().tools().setTool(TOOL_COLOUR_PICKER, false);
-    click(5, 5);
-    EXPECT_EQ(c().tools().interaction(), INTERACTION_PICKING);
-    GfxSketchAttributes a = attributes(GFX_SKETCH_PEN_COLOUR);
-    EXPECT_EQ(a.penColour[0], 10);
-    EXPECT_EQ(a.penColour[1], 200);
-    EXPECT_EQ(a.penColour[2], 30);
+    const struct {
+        float x, y;
+        bool paper;
+        uint8_t expected[3];
+    } picks[] = {
+        {400, 400, false, {10, 200, 30}},    // on the green line
+        {400, 300, false, {255, 255, 255}},  // the white paper
+        {400, 200, true, {255, 0, 255}},     // magenta, for the paper
+    };
+    for (const auto& pick : picks) {
+        SCOPED_TRACE(testing::Message() << "pick at " << pick.x << ", " << pick.y);
+        c().interfaceState().paperColourTarget = pick.paper;
+        glClear(GL_COLOR_BUFFER_BIT);
+        click(pick.x, pick.y);
+        EXPECT_EQ(c().tools().interaction(), INTERACTION_PICKING);
+        const GfxSketchAttributes a = attributes(pick.paper ? GFX_SKETCH_PAPER_COLOUR | GFX_SKETCH_PAPER_TINT
+                                                            : GFX_SKETCH_PEN_COLOUR);
+        const uint8_t* picked = pick.paper ? a.paperColour : a.penColour;
+        EXPECT_EQ(int{picked[0]}, int{pick.expected[0]});
+        EXPECT_EQ(int{picked[1]}, int{pick.expected[1]});
+        EXPECT_EQ(int{picked[2]}, int{pick.expected[2]});
+        if (pick.paper) {
+            EXPECT_EQ(a.paperTint, 1);
+        }
+    }
+    EXPECT_EQ(attributes(GFX_SKETCH_PEN_COLOUR).penColour[0], 255) << "the pen keeps the white picked before";
     EXPECT_FALSE(c().isClean());
     EXPECT_TRUE(c().interfaceState().colourPicked);
 
-    c().interfaceState().paperColourTarget = true;
-    click(700, 500);
-    a = attributes(GFX_SKETCH_PEN_COLOUR | GFX_SKETCH_PAPER_COLOUR | GFX_SKETCH_PAPER_TINT);
-    EXPECT_EQ(a.paperColour[0], 255);
-    EXPECT_EQ(a.paperColour[1], 0);
-    EXPECT_EQ(a.paperColour[2], 255);
-    EXPECT_EQ(a.paperTint, 1);
-    EXPECT_EQ(a.penColour[1], 200) << "the pen keeps its colour";
-
     click(900, 700);  // outside the canvas: nothing is read
-    a = attributes(GFX_SKETCH_PAPER_COLOUR);
-    EXPECT_EQ(a.paperColour[1], 0);
+    EXPECT_EQ(attributes(GFX_SKETCH_PAPER_COLOUR).paperColour[1], 0);
     GLint alignment = 0;
     glGetIntegerv(GL_PACK_ALIGNMENT, &alignment);
     EXPECT_EQ(alignment, 4);

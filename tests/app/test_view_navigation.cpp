@@ -173,20 +173,49 @@ TEST_F(ViewNavigation, ResetOnAnEmptyCanvasSetsThePenFactorToOne)
     EXPECT_EQ(c().tools().penScaleFactor(), 1.0f);
 }
 
-TEST_F(ViewNavigation, FitPutsTheStrokesInTheMiddleFillingTheTighterDirection)
+TEST_F(ViewNavigation, FitPutsAllTheInkInTheMiddleOfTheCanvasAreaWithAMargin)
 {
-    start();
-    c().tools().setTool(TOOL_LINE, false);
-    dragLine(100, 100, 300, 200);  // 200 x 100: width is the tighter direction
-    c().markClean();
-    key('r', CTRL | SHIFT);
-    EXPECT_TRUE(window_.messages.empty());
-    EXPECT_NEAR(viewScale(), 4.0f, TOLERANCE);
-    const GfxSketchStats stats = attributes(GFX_SKETCH_STATS).stats;
-    EXPECT_NEAR(stats.bounds[0] + stats.bounds[2] / 2, 400, 1e-2);
-    EXPECT_NEAR(stats.bounds[1] + stats.bounds[3] / 2, 300, 1e-2);
-    EXPECT_NEAR(stats.bounds[2], 800, 1e-2);
-    EXPECT_FALSE(c().isClean());
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;  // a line, drawn with the 40-pixel default pen
+        bool widthTighter;
+    };
+    const Case cases[] = {
+        {"wide: the width is the tighter direction", 100, 100, 300, 200, true},
+        {"tall: the height is", 380, 100, 420, 500, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        start();
+        c().tools().setTool(TOOL_LINE, false);
+        dragLine(test.x0, test.y0, test.x1, test.y1);
+        const GfxSketchStats drawn = attributes(GFX_SKETCH_STATS).stats;
+        EXPECT_GT(drawn.inkBounds[2], drawn.bounds[2] + 40) << "the ink reaches past the centre line";
+        c().markClean();
+        key('r', CTRL | SHIFT);
+        EXPECT_TRUE(window_.messages.empty());
+        const GfxSketchStats stats = attributes(GFX_SKETCH_STATS).stats;
+        const float* ink = stats.inkBounds;
+        // Centred in the 800 x 600 canvas area, filling 90 % of its tighter direction.
+        EXPECT_NEAR(ink[0] + ink[2] / 2, WIDTH / 2.0f, 1e-2);
+        EXPECT_NEAR(ink[1] + ink[3] / 2, HEIGHT / 2.0f, 1e-2);
+        if (test.widthTighter) {
+            EXPECT_NEAR(ink[2], FIT_FILL_FRACTION * WIDTH, 1e-2);
+        } else {
+            EXPECT_NEAR(ink[3], FIT_FILL_FRACTION * HEIGHT, 1e-2);
+        }
+        EXPECT_NEAR(viewScale(), test.widthTighter ? FIT_FILL_FRACTION * WIDTH / drawn.inkBounds[2]
+                                                   : FIT_FILL_FRACTION * HEIGHT / drawn.inkBounds[3],
+                    TOLERANCE);
+        // Every stroke whole inside the area, clear of its edges.
+        EXPECT_GT(ink[0], 0.04f * WIDTH);
+        EXPECT_GT(ink[1], 0.04f * HEIGHT);
+        EXPECT_LT(ink[0] + ink[2], 0.96f * WIDTH);
+        EXPECT_LT(ink[1] + ink[3], 0.96f * HEIGHT);
+        EXPECT_FALSE(c().isClean());
+        controller_.reset();
+        setTheController(nullptr);
+    }
 }
 
 TEST_F(ViewNavigation, FitOnAnEmptyCanvasDoesNothingAndOnADegenerateBoxWarns)

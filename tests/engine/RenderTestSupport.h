@@ -132,11 +132,12 @@ protected:
         ASSERT_EQ(error(), GFX_OK);
     }
 
-    // A multi-line through the points at full pressure (record type 3).
-    void drawPath(const std::vector<GfxSample>& points)
+    // A multi-line through the points at full pressure (record type 3), or a polygon
+    // (type 4, which the engine closes on its first point).
+    void drawPath(const std::vector<GfxSample>& points, int32_t kind = GFX_ELEMENT_MULTI_LINE)
     {
         GfxElementInput input;
-        input.kind = GFX_ELEMENT_MULTI_LINE;
+        input.kind = kind;
         input.sampleCount = 1;
         input.samples = &points.front();
         gfxBeginElement(sketch, &input);

@@ -4,6 +4,7 @@
 #include "SketchFixture.h"
 #include "EngineTestSupport.h"
 #include "GlTestContext.h"
+#include "GfxPenCells.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
@@ -848,6 +849,78 @@ TEST_F(ModelTest, StatsCountStrokesButNotImagesAndBoundTheDrawing)
     EXPECT_NEAR(stats.stats.bounds[1], 10, 0.5f);
     EXPECT_NEAR(stats.stats.bounds[0] + stats.stats.bounds[2], 155, 1e-3);
     EXPECT_NEAR(stats.stats.bounds[1] + stats.stats.bounds[3], 85, 1e-3);
+    // The image lies outside the strokes' ink: it is an edge of the ink's box too.
+    EXPECT_NEAR(stats.stats.inkBounds[0] + stats.stats.inkBounds[2], 155, 1e-3);
+    EXPECT_NEAR(stats.stats.inkBounds[1] + stats.stats.inkBounds[3], 85, 1e-3);
+}
+
+TEST_F(ModelTest, InkBoundsHoldEachStrokeWithItsPensReach)
+{
+    struct Case {
+        const char* name;
+        int32_t penType;
+        float penWidth;
+        float widthScale;
+        float zoom;   // of the view, about the origin, after drawing
+        float reach;  // viewport pixels the ink reaches beyond the centre line
+    };
+    const float room = GFX_CELL_FILTER_ROOM;
+    const Case cases[] = {
+        {"marker", 0, 20, 1, 1, 10 + room},
+        {"pencil, pens scaled", 1, 20, 1.5f, 1, 15 + room},
+        {"wide marker: the nib reaches four radii", 2, 10, 1, 1, 20 + room},
+        {"zoomed in twice after drawing", 0, 20, 1, 2, 2 * (10 + room)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gfxResetView(sketch);
+        gfxClearCanvas(sketch);
+        GfxSketchAttributes pen;
+        pen.flags = GFX_SKETCH_PEN_TYPE | GFX_SKETCH_PEN_WIDTH | GFX_SKETCH_WIDTH_SCALE;
+        pen.penType = c.penType;
+        pen.penWidth = c.penWidth;
+        pen.widthScale = c.widthScale;
+        setAttributes(pen);
+        ASSERT_EQ(drawElement(sketch, GFX_ELEMENT_LINE, {{50, 40, 1}, {90, 60, 1}}), GFX_OK);
+        if (c.zoom != 1) {
+            GfxGesture zoom;
+            zoom.kind = GFX_GESTURE_ZOOM;
+            zoom.scaleX = c.zoom;
+            gfxBeginViewGesture(sketch, &zoom);
+            gfxEndViewGesture(sketch, &zoom);
+        }
+        GfxSketchAttributes stats;
+        stats.flags = GFX_SKETCH_STATS;
+        gfxGetSketchAttributes(sketch, &stats);
+        const float* line = stats.stats.bounds;
+        const float* ink = stats.stats.inkBounds;
+        EXPECT_NEAR(line[0], 50 * c.zoom, 1e-3);
+        EXPECT_NEAR(line[2], 40 * c.zoom, 1e-3);
+        EXPECT_NEAR(ink[0], line[0] - c.reach, 1e-3);
+        EXPECT_NEAR(ink[1], line[1] - c.reach, 1e-3);
+        EXPECT_NEAR(ink[2], line[2] + 2 * c.reach, 1e-3);
+        EXPECT_NEAR(ink[3], line[3] + 2 * c.reach, 1e-3);
+    }
+    // A pen change after a stroke leaves that stroke's ink as it was drawn.
+    gfxResetView(sketch);
+    gfxClearCanvas(sketch);
+    GfxSketchAttributes pen;
+    pen.flags = GFX_SKETCH_PEN_TYPE | GFX_SKETCH_PEN_WIDTH | GFX_SKETCH_WIDTH_SCALE;
+    pen.penType = 0;
+    pen.penWidth = 40;
+    pen.widthScale = 1;
+    setAttributes(pen);
+    ASSERT_EQ(drawElement(sketch, GFX_ELEMENT_LINE, {{50, 40, 1}, {90, 40, 1}}), GFX_OK);
+    pen.flags = GFX_SKETCH_PEN_WIDTH;
+    pen.penWidth = 4;
+    setAttributes(pen);
+    ASSERT_EQ(drawElement(sketch, GFX_ELEMENT_LINE, {{150, 40, 1}, {190, 40, 1}}), GFX_OK);
+    GfxSketchAttributes stats;
+    stats.flags = GFX_SKETCH_STATS;
+    gfxGetSketchAttributes(sketch, &stats);
+    EXPECT_NEAR(stats.stats.inkBounds[0], 50 - 20 - room, 1e-3);
+    EXPECT_NEAR(stats.stats.inkBounds[0] + stats.stats.inkBounds[2], 190 + 2 + room, 1e-3);
+    EXPECT_NEAR(stats.stats.inkBounds[1], 40 - 20 - room, 1e-3);
 }
 
 }  // namespace

@@ -54,6 +54,66 @@ TEST_F(RenderStrokesTest, AMarkerThatOverlapsItselfHasOneColourThere)
     EXPECT_GT(range.count, 8000);  // the second case really took more than one batch
 }
 
+// A triangle with an acute corner at (56, 14), drawn as the polygon tool draws it
+// (the engine closes it on its first point), and darkest-pixel probes.
+std::vector<GfxSample> acuteTriangle() { return {{8, 8, 1}, {56, 14, 1}, {16, 56, 1}}; }
+
+TEST_F(RenderStrokesTest, AMarkerPolygonHasOneColourAtItsCornersAndWhereItCloses)
+{
+    for (int32_t penType : {0, 2}) {  // marker, wide marker
+        SCOPED_TRACE(penType);
+        gfxClearLayer(sketch);
+        PenSettings pen = marker(0, 0, 0, 8, 0.5f);
+        pen.type = penType;
+        setPen(pen);
+        drawPath(acuteTriangle(), GFX_ELEMENT_POLYGON);
+        render();
+        const Rgba expected = over(WHITE, BLACK, 127 / 255.0f);
+        const struct {
+            const char* where;
+            int x, y;
+        } probes[] = {
+            {"the first point, where the outline closes", 8, 8},
+            {"inside the closing corner", 10, 11},
+            {"the acute corner", 56, 14},
+            {"inside the acute corner", 52, 16},
+            {"the middle of an edge", 32, 11},
+        };
+        for (const auto& probe : probes) {
+            SCOPED_TRACE(probe.where);
+            EXPECT_TRUE(near(pixel(probe.x, probe.y), expected, 1));
+        }
+    }
+}
+
+// Pencil stamps pile up wherever the outline passes near itself, at sharp corners too
+// (that is the pencil); but the closing point is not drawn a second time: the corner
+// where a polygon closes looks as the same corner in the middle of a path does.
+TEST_F(RenderStrokesTest, APencilPolygonClosesWithoutStampingItsFirstPointTwice)
+{
+    const std::vector<GfxSample> triangle = acuteTriangle();
+    auto darkestNear = [this](int x, int y) {
+        int darkest = 255;
+        for (int dy = -4; dy <= 4; ++dy)
+            for (int dx = -4; dx <= 4; ++dx) darkest = std::min<int>(darkest, pixel(x + dx, y + dy)[0]);
+        return darkest;
+    };
+    int closing = 0, passing = 0;
+    for (int polygon = 1; polygon >= 0; --polygon) {
+        gfxClearLayer(sketch);
+        setPen(pencil(8, 0.4f));
+        if (polygon) {
+            drawPath(triangle, GFX_ELEMENT_POLYGON);
+        } else {
+            drawPath({triangle[2], triangle[0], triangle[1]});  // the first corner mid-path
+        }
+        render();
+        (polygon ? closing : passing) = darkestNear(8, 8);
+    }
+    EXPECT_LT(passing, 200);  // the pencil shows there
+    EXPECT_NEAR(closing, passing, 6);
+}
+
 TEST_F(RenderStrokesTest, TwoMarkerStrokesThatOverlapBlendNormally)
 {
     setPen(marker(0, 0, 0, 8, 0.5f));

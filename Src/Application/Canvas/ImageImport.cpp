@@ -102,10 +102,13 @@ bool ImageImport::chooseFile(std::string* path, int32_t* kind)
     FileDialogRequest request;
     request.title = IMAGE_DIALOG_TITLE;
     request.filter = IMAGE_DIALOG_FILTER;
+    DocumentFiles& files = document_.files();
+    request.initialPath = files.dialogFolders().imageFolder(files.hasFileName() ? files.fileName() : std::string());
     document_.window().setCursor(CursorKind::Arrow);
     const std::string chosen = document_.window().chooseOpenPath(request);
     document_.tools().restoreCursor();
     if (chosen.empty()) return false;
+    files.dialogFolders().noteUsed(chosen);
     const int32_t chosenKind = imageKindOfPath(chosen);
     if (chosenKind == IMAGE_KIND_NONE) return false;
     *path = chosen;

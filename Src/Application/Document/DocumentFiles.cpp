@@ -73,6 +73,7 @@ bool DocumentFiles::openFrom(const std::string& source, const std::string& docum
     document_.pins().reset();
     document_.replaceCanvas(canvas);
     fileName_ = documentPath.substr(0, PATH_LIMIT);
+    dialogFolders_.noteUsed(documentPath);  // a partly read one, saved elsewhere, starts beside it
     fileTime_ = artFileModificationTime(documentPath);
     readByArtReader_ = !recovered;
     documentFormat_ = recovered ? 0 : result.formatFlag;
@@ -118,10 +119,12 @@ void DocumentFiles::openDocumentCommand()
     FileDialogRequest request;
     request.title = "Open Canvas";
     request.filter = ART_FILE_DIALOG_FILTER;
+    request.initialPath = dialogFolders_.documentFolder(hasFileName_ ? fileName_ : std::string());
     document_.window().setCursor(CursorKind::Arrow);
     std::string path = document_.window().chooseOpenPath(request);
     document_.tools().restoreCursor();
     if (path.empty()) return;
+    dialogFolders_.noteUsed(path);
     openDocument(path);
 }
 
@@ -290,6 +293,7 @@ void DocumentFiles::newDocument()
 
 void DocumentFiles::forgetFile()
 {
+    if (hasFileName_) dialogFolders_.noteUsed(fileName_);
     partlyRead_ = false;
     hasFileName_ = false;
     fileName_.clear();
@@ -350,9 +354,11 @@ std::string DocumentFiles::chooseArtSavePath(const char* title)
     request.title = title;
     request.filter = ART_FILE_DIALOG_FILTER;
     request.defaultExtension = "art";
+    request.initialPath = dialogFolders_.savePath(hasFileName_ ? fileName_ : std::string());
     document_.window().setCursor(CursorKind::Arrow);
     std::string path = document_.window().chooseSavePath(request);
     document_.tools().restoreCursor();
+    if (!path.empty()) dialogFolders_.noteUsed(path);
     return path;
 }
 

@@ -7,6 +7,7 @@
 // are ArtFile.h's.
 #pragma once
 
+#include "Document/DialogFolders.h"
 #include "Document/SaveWorker.h"
 #include "Menus/MenuModel.h"
 #include "WindowLayer.h"
@@ -76,8 +77,10 @@ public:
     std::string titleName() const;
     // The blob format the document was read in (0 or 1); saves always write 0.
     int32_t documentFormat() const { return documentFormat_; }
-    // The document no longer has a file (New, a failed open).
+    // The document no longer has a file (New, a failed open); its folder stays the last used.
     void forgetFile();
+    // Where the file dialogs start (the image import's too).
+    DialogFolders& dialogFolders() { return dialogFolders_; }
     // Puts `path` at the front of the recent files (at most five, no repeats).
     void addRecentFile(const std::string& path);
     // Removes what saves killed mid-way left behind, in the folders of the recent files
@@ -123,4 +126,5 @@ private:
     std::array<std::string, RECENT_CAPACITY> recentFiles_{"No recent files"};
     int32_t recentFileCount_ = 0;
     SaveWorker saveWorker_;
+    DialogFolders dialogFolders_;
 };

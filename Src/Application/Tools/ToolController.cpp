@@ -665,9 +665,12 @@ void ToolController::previewPenScale(float scale)
 // ---------------------------------------------------------------------------------------
 // [SECTION] Colour picking
 // ---------------------------------------------------------------------------------------
-// The pixel under the sample, from the front buffer (from the bound framebuffer
-// object when one is bound, as in off-screen work), becomes the pen colour, or the
-// paper colour while the paper is the colour target.
+// The pixel under the sample, as the canvas renders it, becomes the pen colour, or
+// the paper colour while the paper is the colour target. The canvas is drawn afresh
+// into the current target and read there before anything else is drawn over it: the
+// window's front buffer cannot be read back (compositors and X servers leave it
+// undefined), and the back buffer between frames holds the interface as well. The
+// frame that follows every pick redraws the whole back buffer.
 void ToolController::pickColour(const GfxSample& sample)
 {
     float viewport[4] = {0, 0, 0, 0};
@@ -676,16 +679,15 @@ void ToolController::pickColour(const GfxSample& sample)
     const int32_t y = static_cast<int32_t>(std::floor(sample.y));
     // Off the canvas there is nothing to pick (a drag may leave the window).
     if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewport[2]) || y >= static_cast<int32_t>(viewport[3])) return;
-    GLint framebuffer = 0;
-    GLint readBuffer = 0;
-    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &framebuffer);
-    glGetIntegerv(GL_READ_BUFFER, &readBuffer);
-    if (framebuffer == 0) glReadBuffer(GL_FRONT);
+    // The render reads from what it drew into: the back buffer of the window, or the
+    // bound framebuffer object's attachment (off-screen work).
+    gfxRenderSketch(canvas());
+    document_.checkEngine();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     uint8_t pixel[4] = {0, 0, 0, 0};
-    glReadPixels(x, y, 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
+    glReadPixels(static_cast<GLint>(viewport[0]) + x, static_cast<GLint>(viewport[1]) + y, 1, 1, GL_RGB,
+                 GL_UNSIGNED_BYTE, pixel);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    if (framebuffer == 0) glReadBuffer(static_cast<GLenum>(readBuffer));
     std::copy(pixel, pixel + 3, state_.pickedColour);
     document_.interfaceState().colourPicked = true;
 

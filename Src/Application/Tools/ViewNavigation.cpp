@@ -330,19 +330,22 @@ void ViewNavigation::fitAllStrokes()
 {
     // The usage event "Center And Scale Artwork" is sent here once usage analytics exist.
     const GfxSketchStats stats = strokeStats(document_.canvas());
-    const float x = stats.bounds[0];
-    const float y = stats.bounds[1];
-    const float w = stats.bounds[2];
-    const float h = stats.bounds[3];
-    if (w <= 0 && h <= 0) return;  // nothing drawn
+    // Whether there is anything to fit goes by the centre lines; the fit itself by all
+    // the ink shows, so that every stroke lies whole inside the canvas area (the
+    // window below the menu strip), clear of its edges.
+    if (stats.bounds[2] <= 0 && stats.bounds[3] <= 0) return;  // nothing drawn
     const float windowWidth = static_cast<float>(document_.windowState().clientWidth);
     const float windowHeight = static_cast<float>(document_.windowState().clientHeight);
     // A box without width or height, or a window without size, has no fitting zoom.
-    if (w <= 0 || h <= 0 || windowWidth <= 0 || windowHeight <= 0) {
+    if (stats.bounds[2] <= 0 || stats.bounds[3] <= 0 || windowWidth <= 0 || windowHeight <= 0) {
         showWarning(&document_, MAXIMUM_POINT_MESSAGE);
         return;
     }
-    const float zoom = fitZoom(w, h, windowWidth, windowHeight);
+    const float x = stats.inkBounds[0];
+    const float y = stats.inkBounds[1];
+    const float w = stats.inkBounds[2];
+    const float h = stats.inkBounds[3];
+    const float zoom = fitZoom(w, h, FIT_FILL_FRACTION * windowWidth, FIT_FILL_FRACTION * windowHeight);
     document_.tools().finishInteraction();
     const float before = currentViewScale();
     const double resulting = static_cast<double>(before) * zoom;

@@ -31,6 +31,9 @@ inline constexpr int32_t WHEEL_STEPS_LIMIT = 64;
 // The view scales the controller reports as reachable after fitting.
 inline constexpr double FIT_SCALE_LOWEST = 1e-9;
 inline constexpr double FIT_SCALE_HIGHEST = 50000.0;
+// "View All Strokes": the strokes' ink fills this much of the canvas area in its
+// tighter direction, leaving a margin all round.
+inline constexpr float FIT_FILL_FRACTION = 0.9f;
 // Touch gestures.
 inline constexpr float TOUCH_PAN_RATE = 10.0f;
 inline constexpr float TOUCH_ZOOM_EXPONENT = 0.75f;
