@@ -5,10 +5,14 @@
 //   BM_Save/background:0|1  how long the main thread is held by a save: the whole save
 //                         (today's synchronous flow) or the background flow (the raw
 //                         blob and the hand-over); "writtenMs" is when the file is there
+//   BM_RecoveryCopy       the main thread's part of one recovery copy (Recovery::tick on
+//                         a controller holding the document); "writtenMs" as above
 // With VELLUMIN_BENCH_ART=PATH the document is also written there as an .art file (to
 // time `vellumin-cli info` on it); VELLUMIN_BENCH_POINTS=N makes it N points instead.
 #include "Document/ArtFile.h"
+#include "Document/DocumentController.h"
 #include "Document/SaveWorker.h"
+#include "ScriptedWindowLayer.h"
 #include "GfxLzma.h"
 #include "GlTestContext.h"
 #include "HandDrawnDocument.h"
@@ -20,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -150,9 +155,43 @@ void BM_Save(benchmark::State& state)
     state.counters["writtenMs"] = 1000 * written / static_cast<double>(state.iterations());
 }
 
+void BM_RecoveryCopy(benchmark::State& state)
+{
+    Document& d = document();
+    char folder[] = "/tmp/vellumin-recovery-bench-XXXXXX";
+    if (!mkdtemp(folder)) std::abort();
+    setenv("XDG_STATE_HOME", folder, 1);
+    ScriptedWindowLayer window;
+    window.glExtensionLoader = [] { return glTestContextMakeCurrent(); };
+    setWindowLayer(&window);
+    std::unique_ptr<DocumentController> controller = DocumentController::create(window, VELLUMIN_RESOURCES);
+    if (!controller) std::abort();
+    GfxSketch* canvas = gfxCreateSketchFromBlob(controller->engine(), d.blob, d.blobBytes);
+    if (!canvas) std::abort();
+    controller->replaceCanvas(canvas);
+    double now = 0, written = 0;
+    for (auto _ : state) {
+        controller->markChanged();
+        const double started = secondsNow();
+        controller->recovery().tick(now += Recovery::LONGEST_WAIT_SECONDS);  // a copy is due
+        state.PauseTiming();
+        controller->recovery().finishWriting();
+        written += secondsNow() - started;
+        if (!controller->recovery().hasCopy()) state.SkipWithError("no copy written");
+        state.ResumeTiming();
+    }
+    controller->recovery().forget();
+    controller.reset();
+    setWindowLayer(nullptr);
+    std::string command = std::string("rm -rf '") + folder + "'";
+    if (std::system(command.c_str()) != 0) state.SkipWithError("cleanup failed");
+    state.counters["writtenMs"] = 1000 * written / static_cast<double>(state.iterations());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Open)->ArgName("cells")->Arg(1)->Arg(0)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->ArgName("background")->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecoveryCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
