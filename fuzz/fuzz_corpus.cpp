@@ -2,6 +2,7 @@
 // without pins in both blob formats, and raw blobs of real canvases (every record
 // type, images, merged and pasted layers) next to a hand-made one.
 #include "Document/ArtFile.h"
+#include "State/AppStateFile.h"
 #include "GfxBlobFormat.h"
 #include "GfxBlobPng.h"
 #include "GfxLzma.h"
@@ -203,7 +204,7 @@ GfxSketch* canvas(GfxSystem* system, int variant)
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: fuzz_corpus FOLDER (with art/ and blob/ in it)\n");
+        std::fprintf(stderr, "usage: fuzz_corpus FOLDER (with art/, blob/ and appstate/ in it)\n");
         return 2;
     }
     std::string folder = argv[1];
@@ -266,6 +267,22 @@ int main(int argc, char** argv)
         std::string path = folder + "/blob/hand-made-v" + std::to_string(version) + ".blob";
         if (!writeFile(path, blob.data(), blob.size())) {
             std::fprintf(stderr, "could not write %s\n", path.c_str());
+            return 1;
+        }
+        ++written;
+    }
+    // State files: the first start's, and one with every section filled.
+    appstate::AppState filled;
+    filled.palettes = {appstate::StoredPalette{"Warm", {appstate::StoredSwatch{0, {200, 10, 20, 255}}}}};
+    filled.presets = {appstate::StoredPreset{514, 1, 0.1f, 1, 8, 1, 0.9f, 1, "Pencil"}};
+    filled.recentFiles = {"/home/user/a.art", "/home/user/b.art"};
+    filled.bindingsScript = "bind Ctrl+Q menuExit\r\n";
+    filled.layoutRecords = {137, 0, 4, 0, 0, 0, 1, 0, 0, 0};
+    for (const auto& [name, state] : {std::pair<const char*, appstate::AppState>{"defaults", appstate::AppState{}},
+                                      std::pair<const char*, appstate::AppState>{"filled", filled}}) {
+        const std::vector<uint8_t> bytes = appstate::encode(state, appstate::versionCodeOf("2.1.0.1"));
+        if (!writeFile(folder + "/appstate/" + name + ".bin", bytes.data(), bytes.size())) {
+            std::fprintf(stderr, "could not write the state file %s\n", name);
             return 1;
         }
         ++written;

@@ -15,7 +15,7 @@ BUILD=${FUZZ_BUILD:-build-fuzz}
 SECONDS_EACH=${FUZZ_SECONDS:-60}
 RUNS_EACH=${FUZZ_RUNS:-}
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(art_fuzzer blob_fuzzer)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(art_fuzzer blob_fuzzer appstate_fuzzer)
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -26,13 +26,14 @@ cmake --build "$BUILD" -j2 --target fuzz_corpus "${TARGETS[@]}"
 
 CORPUS="$BUILD/corpus"
 rm -rf "$CORPUS"
-mkdir -p "$CORPUS/art" "$CORPUS/blob"
+mkdir -p "$CORPUS/art" "$CORPUS/blob" "$CORPUS/appstate"
 "$BUILD/bin/fuzz_corpus" "$CORPUS"
 
 status=0
 for target in "${TARGETS[@]}"; do
   case "$target" in
     art_fuzzer) seeds="$CORPUS/art" ;;
+    appstate_fuzzer) seeds="$CORPUS/appstate" ;;
     *) seeds="$CORPUS/blob" ;;
   esac
   findings="$BUILD/findings/$target"
