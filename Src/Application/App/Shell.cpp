@@ -149,6 +149,15 @@ void Shell::setAfterCrash(int64_t crashedPid, const std::string& report)
     crashReport_ = report;
 }
 
+void Shell::stateTick()
+{
+    if (DocumentController* c = theController()) {
+        if (inputDevices_) inputDevices_->penSmoothing = c->interfaceState().smoothingPreference;
+        store_.tick(*c, window_, window_.monotonicSeconds());
+    }
+    window_.startTimer(AppStateStore::TICK_MILLISECONDS, [this] { stateTick(); });
+}
+
 void Shell::recoveryTick()
 {
     if (endSignal != 0) endOnSignal();
@@ -165,12 +174,15 @@ void Shell::startUp(int argc, char** argv)
     crash::setRestart(realExecutablePath());
     catchEndingSignals();
 
-    // Saved state: a first start uses the defaults.
+    // Saved state: a first start, or a file that cannot be read, uses the defaults.
+    store_.readAtStart();
+    const appstate::AppState& saved = store_.state();
 
-    // Window: freeglut + GLX, placed against the X screen.
+    // Window: freeglut + GLX, placed against the X screen where it was last time.
     window_.initialise(argc, argv);
     bool maximised = false;
-    WindowRect rect = placeWindow(WindowRect{}, false, window_.screenRect(), &maximised);
+    const WindowRect savedRect{saved.windowLeft, saved.windowTop, saved.windowWidth, saved.windowHeight};
+    WindowRect rect = placeWindow(savedRect, saved.windowMaximised, window_.screenRect(), &maximised);
     bool created = window_.createWindow(rect, maximised);
     // No window means no usable OpenGL.
     if (!created || !window_.hasWindow()) fatal(nullptr, GFX_ERR_GL_SUPPORT);
@@ -251,8 +263,12 @@ void Shell::startUp(int argc, char** argv)
     // Smoothing while no stylus is near.
     c->setSmoothingLevel(4);
 
-    // Interface: the font, then the HUD built with it.
+    // The saved preferences, cursor, pen scaling, theme and recent files.
+    store_.applyToProgram(*c);
+
+    // Interface: the font, then the HUD built with it, and the panels' saved places.
     startInterface(*c, resources);
+    store_.applyLayout();
 
     // Viewport: the client area below the menu strip, as the window reports it.
     MainWindowState& state = c->windowState();
@@ -269,6 +285,7 @@ void Shell::startUp(int argc, char** argv)
     // Pens and touch: pen tablets and touch screens come from one source on X (XInput 2);
     // without it the mouse works alone, as with no tablet.
     startDeviceInput(*c);
+    if (inputDevices_) inputDevices_->penSmoothing = c->interfaceState().smoothingPreference;
 
     // Window state: opacity off, the desktop's double-click interval.
     state.opacityEnabled = false;
@@ -304,6 +321,8 @@ void Shell::startUp(int argc, char** argv)
     // The defaults go in once, before any user change: a second start-up in the same
     // process (tests) must not use up binding records.
     if (keyBindings().recordsHandedOut() == 0) addDefaultBindings(keyBindings());
+    // The user's own keys, then the automation's.
+    store_.applyBindings();
     runStartupScript();
 
     // Document: the one named on the command line, or a new one.
@@ -317,6 +336,7 @@ void Shell::startUp(int argc, char** argv)
     // Work a crash, a kill or a power cut left in a recovery copy is offered back.
     c->recovery().offerLeftBehind(crashedPid_);
     window_.startTimer(Recovery::TICK_MILLISECONDS, [this] { recoveryTick(); });
+    window_.startTimer(AppStateStore::TICK_MILLISECONDS, [this] { stateTick(); });
     menus_.updateRecentFileItems();
     c->showDocumentTitle();
 
@@ -342,10 +362,18 @@ bool Shell::wantsLargeInterface(const WindowRect& screen, double dotsPerInch)
     return screen.width > LARGE_INTERFACE_SCREEN_WIDTH || dotsPerInch >= LARGE_INTERFACE_DOTS_PER_INCH;
 }
 
+bool Shell::largeInterfaceFor(int32_t scaling, bool automatic)
+{
+    if (scaling == 0) return false;
+    if (scaling == 2) return true;
+    return automatic;
+}
+
 void Shell::updateLargeInterface(DocumentController& controller)
 {
     InterfaceState& interface = controller.interfaceState();
-    const bool large = wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch());
+    const bool large = largeInterfaceFor(interface.interfaceScaling,
+                                         wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch()));
     if (large == interface.largeInterface) return;
     interface.largeInterface = large;
     interface.largeInterfaceNeedsRebuild = true;
@@ -353,7 +381,8 @@ void Shell::updateLargeInterface(DocumentController& controller)
 
 void Shell::startInterface(DocumentController& controller, const std::string& resources)
 {
-    controller.interfaceState().largeInterface = wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch());
+    controller.interfaceState().largeInterface = largeInterfaceFor(
+        controller.interfaceState().interfaceScaling, wantsLargeInterface(window_.screenRect(), window_.screenDotsPerInch()));
     stopInterface();
     GUIFontManager* fonts = nullptr;
     const GUIWarning warn = [&controller](const std::string& text) { showWarning(&controller, text); };
@@ -579,7 +608,8 @@ void Shell::endOnSignal()
 void Shell::tearDown()
 {
     DocumentController* controller = theController();
-    // Window placement and the saved state are written here.
+    // Window placement and the saved state are written while the panels still stand.
+    if (controller) store_.writeNow(*controller, window_);
     // Leave the screen mode, stop pens and touch, destroy the controller (and with it the engine).
     if (ScreenMode* mode = currentMode()) mode->leave();
     stopDeviceInput();

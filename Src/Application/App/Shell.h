@@ -4,6 +4,7 @@
 
 #include "Menus/MenuCommands.h"
 #include "App/ScreenMode.h"
+#include "State/AppStateStore.h"
 #include "WindowLayer.h"
 
 #include <memory>
@@ -52,6 +53,12 @@ public:
                                   bool* maximised);
     // The large interface: a screen wider than 2048 pixels or of 192 DPI and more.
     static bool wantsLargeInterface(const WindowRect& screen, double dotsPerInch);
+    // The "UI Scaling" preference: 0 never large, 2 always, 1 ("Auto") as `automatic` says.
+    static bool largeInterfaceFor(int32_t scaling, bool automatic);
+    // The state file as this run read it and keeps it.
+    AppStateStore& stateStore() { return store_; }
+    // A periodic step: the state file written shortly after a change.
+    void stateTick();
     // The first program argument up to its last '/' or '\\', then "Application/Resources".
     static std::string resourceDirectory(const char* firstArgument);
 
@@ -78,6 +85,7 @@ private:
     bool startupDone_ = false;
     std::unique_ptr<InputDevices> inputDevices_;
     bool devicePumpArmed_ = false;
+    AppStateStore store_;
     GUIFontManager* fonts_ = nullptr;
     int64_t crashedPid_ = 0;
     std::string crashReport_;

@@ -74,6 +74,14 @@ struct InterfaceState {
     bool readyForLayout = false;     // the shell's step that lays the interface out has run
     bool recentFilesChanged = false; // the "Open Recent..." captions need updating
 
+    // Preferences kept in the application state file (Edit > "Preferences...").
+    int32_t interfaceScaling = 1;    // 0 "Use 1x", 1 "Auto", 2 "Use 2x"
+    int32_t smoothingPreference = 0; // "Freehand Curve Smoothing" while a pen is near, 0..3
+    bool touchInputEnabled = true;
+    bool analyticsEnabled = true;    // "Collect usage and performance data"
+    std::string analyticsClientId;
+    bool showSplash = true;          // "Show splash screen on launch"
+
     // What the tools and the panels tell each other.
     bool overlayOpen[INTERFACE_OVERLAY_COUNT] = {false, false, false};  // set by the GUI
     bool paperColourTarget = false;  // the layers panel's paper entry takes picked colours
