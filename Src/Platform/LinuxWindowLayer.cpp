@@ -5,6 +5,8 @@
 #include "ImageDialog.h"
 #include "ProgressWidget.h"
 #include "LinuxMenuStrip.h"
+#include "PenScaleDialog.h"
+#include "PreferencesDialog.h"
 #include "TextEntryDialog.h"
 
 // Qt first: Xlib's Bool/None/Status macros break Qt's headers.
@@ -74,6 +76,7 @@ struct LinuxState {
     int argc = 0;
     char** argv = nullptr;
     bool modalOpen = false;
+    std::optional<QPoint> preferencesPlace;  // where the Preferences dialog was closed
     // Cursors, made on first use; index = CursorKind. The brush outline is replaced
     // whenever the tools hand over a new picture.
     std::array<Cursor, CURSOR_KIND_COUNT> cursors{};
@@ -752,6 +755,26 @@ std::optional<std::string> LinuxWindowLayer::askText(const TextEntryRequest& req
     ownByMainWindow(dialog);
     runModal([&] { return dialog.exec(); });
     return dialog.answer();
+}
+
+std::optional<PreferenceChoices> LinuxWindowLayer::askPreferences(const PreferenceChoices& current)
+{
+    PreferencesDialog dialog(current);
+    ownByMainWindow(dialog);
+    // Centred on the window the first time; where it was closed after that.
+    if (state.preferencesPlace) dialog.move(*state.preferencesPlace);
+    const bool accepted = runModal([&] { return dialog.exec() == QDialog::Accepted; });
+    state.preferencesPlace = dialog.pos();
+    if (!accepted) return std::nullopt;
+    return dialog.choices();
+}
+
+std::optional<float> LinuxWindowLayer::askGlobalPenScale(float current, const std::function<void(float)>& apply)
+{
+    PenScaleDialog dialog(current, apply);
+    ownByMainWindow(dialog);
+    if (!runModal([&] { return dialog.exec() == QDialog::Accepted; })) return std::nullopt;
+    return dialog.scale();
 }
 
 bool LinuxWindowLayer::runExportOptions(ExportSettings& settings, const ExportEnvironment& environment)

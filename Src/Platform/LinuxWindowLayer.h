@@ -45,6 +45,8 @@ public:
     std::string chooseSavePath(const FileDialogRequest& request) override;
     void showImageDialog(const std::string& title, const std::string& picture) override;
     std::optional<std::string> askText(const TextEntryRequest& request) override;
+    std::optional<PreferenceChoices> askPreferences(const PreferenceChoices& current) override;
+    std::optional<float> askGlobalPenScale(float current, const std::function<void(float)>& apply) override;
     bool runExportOptions(ExportSettings& settings, const ExportEnvironment& environment) override;
     std::unique_ptr<ExportProgressDialog> openExportProgress(const std::vector<std::string>& fileNames) override;
     OverwriteAnswer askOverwrite(const std::string& text, const std::string& caption) override;

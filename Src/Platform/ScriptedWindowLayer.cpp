@@ -42,6 +42,24 @@ std::optional<std::string> ScriptedWindowLayer::askText(const TextEntryRequest& 
     return answer;
 }
 
+std::optional<PreferenceChoices> ScriptedWindowLayer::askPreferences(const PreferenceChoices& current)
+{
+    preferencesShown.push_back(current);
+    if (preferencesAnswers.empty()) return std::nullopt;
+    auto answer = std::move(preferencesAnswers.front());
+    preferencesAnswers.pop_front();
+    return answer ? answer(current) : std::nullopt;
+}
+
+std::optional<float> ScriptedWindowLayer::askGlobalPenScale(float current, const std::function<void(float)>& apply)
+{
+    penScaleShown.push_back(current);
+    if (penScaleAnswers.empty()) return std::nullopt;
+    auto answer = std::move(penScaleAnswers.front());
+    penScaleAnswers.pop_front();
+    return answer ? answer(current, apply) : std::nullopt;
+}
+
 void ScriptedWindowLayer::showPopupMenu(const MenuBar& menus, int32_t x, int32_t y)
 {
     popupMenus.push_back({menus, x, y});

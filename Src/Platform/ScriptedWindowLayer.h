@@ -86,6 +86,15 @@ public:
 
     // Answers for the next text entries, in order; an empty queue answers nothing (cancelled).
     std::deque<std::optional<std::string>> textAnswers;
+    // The Preferences dialog: what each opening is shown is recorded; the answer turns
+    // the shown choices into the ones "OK" returns, or returns nothing ("Cancel").
+    // An empty queue cancels.
+    std::deque<std::function<std::optional<PreferenceChoices>(const PreferenceChoices&)>> preferencesAnswers;
+    std::vector<PreferenceChoices> preferencesShown;
+    // The Global Pen Scale dialog: each answer gets the starting scale and the dialog's
+    // apply (to call as the user's changes would) and returns the "OK" scale or nothing.
+    std::deque<std::function<std::optional<float>(float, const std::function<void(float)>&)>> penScaleAnswers;
+    std::vector<float> penScaleShown;
     // The menu item the next pop-up menu "chooses": delivered as its special key at
     // once, as if chosen. 0 closes the pop-up without a choice.
     std::deque<int32_t> popupChoices;
@@ -151,6 +160,8 @@ public:
         imageDialogs.push_back({title, picture});
     }
     std::optional<std::string> askText(const TextEntryRequest& request) override;
+    std::optional<PreferenceChoices> askPreferences(const PreferenceChoices& current) override;
+    std::optional<float> askGlobalPenScale(float current, const std::function<void(float)>& apply) override;
 
     bool runExportOptions(ExportSettings& settings, const ExportEnvironment& environment) override;
     std::unique_ptr<ExportProgressDialog> openExportProgress(const std::vector<std::string>& fileNames) override;

@@ -136,6 +136,18 @@ struct TextEntryRequest {
     std::size_t maxBytes = 255;  // UTF-8 bytes the answer may hold
 };
 
+// The Preferences dialog's choices, numbered as the application state file keeps them.
+struct PreferenceChoices {
+    int32_t cursor = 1;             // 15 "Pen", 2 "Crosshair", 0 "None", 1 "System"
+    int32_t smoothing = 0;          // 0 "Default" .. 3 "Smoothest"
+    bool penScaleWithZoom = false;  // "Scale Pen Width With Canvas Zoom"
+    bool usageData = true;          // "Collect usage and performance data"
+    bool splash = true;             // "Show splash screen on launch"
+    bool touchInput = true;         // "Enable touch input"
+    int32_t scaling = 1;            // 1 "Auto", 0 "Use 1x", 2 "Use 2x"
+    bool operator==(const PreferenceChoices&) const = default;
+};
+
 class WindowLayer {
 public:
     virtual ~WindowLayer() = default;
@@ -184,6 +196,13 @@ public:
     virtual void showImageDialog(const std::string& title, const std::string& picture) = 0;
     // A modal one-line text entry; nothing when the user cancels.
     virtual std::optional<std::string> askText(const TextEntryRequest& request) = 0;
+    // The modal Preferences dialog opened on `current`: the choices on "OK", nothing on
+    // "Cancel". Later openings in the same run appear where the last one was closed.
+    virtual std::optional<PreferenceChoices> askPreferences(const PreferenceChoices& current) = 0;
+    // The modal "Global Pen Scale" dialog opened on `current` (0.2..5.0): every change
+    // goes to `apply` at once; the scale on "OK", nothing on "Cancel" (the caller puts
+    // the starting value back).
+    virtual std::optional<float> askGlobalPenScale(float current, const std::function<void(float)>& apply) = 0;
     // The recovery offer: `question`, the rows to choose from (the first chosen at the
     // start), and the buttons "Recover", "Discard" and "Later".
     virtual RecoveryChoice askRecovery(const std::string& question, const std::vector<std::string>& rows) = 0;

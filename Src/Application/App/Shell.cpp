@@ -298,6 +298,10 @@ void Shell::startUp(int argc, char** argv)
     setMenuCommands(&menus_);
     menus_.setController(c);
     menus_.requestExit = [this] { closeRequested(); };
+    menus_.interfaceScalingChanged = [this] {
+        if (DocumentController* current = theController()) updateLargeInterface(*current);
+        drawFrame();
+    };
     menus_.buildMenuBar();
     c->setTitle("Untitled");
 

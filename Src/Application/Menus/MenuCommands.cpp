@@ -11,6 +11,7 @@
 #include "Menus/MenuModel.h"
 #include "Paths.h"
 #include "Canvas/Selection.h"
+#include "State/Preferences.h"
 #include "WindowLayer.h"
 
 #include <GL/glew.h>
@@ -165,6 +166,11 @@ void MenuCommands::registerCommands(CommandRegistry& registry)
         });
     }
     for (const char* name : INERT_COMMANDS) registry.registerCommand(name, [](const char*) {});
+    // The global pen scale has no menu item: a command only.
+    registry.registerCommand("menuGlobalPenScale", [](const char*) {
+        MenuCommands* commands = menuCommands();
+        if (commands && commands->controller_) runGlobalPenScaleDialog(*commands->controller_, commands->window_);
+    });
 }
 
 void MenuCommands::updateRecentFileItems()
@@ -219,6 +225,9 @@ void MenuCommands::dispatch(int32_t id)
     case MENU_VIEW_ALL_STROKES: controller->view().fitAllStrokes(); break;
     case MENU_FLIP_CANVAS_HORIZONTALLY: controller->view().flipCanvas(true); break;
     case MENU_FLIP_CANVAS_VERTICALLY: controller->view().flipCanvas(false); break;
+    case MENU_PREFERENCES:
+        if (runPreferencesDialog(*controller, window_) && interfaceScalingChanged) interfaceScalingChanged();
+        break;
     case MENU_NEW_LAYER:
     case MENU_DELETE_LAYER:
     case MENU_FLIP_LAYER_HORIZONTALLY:

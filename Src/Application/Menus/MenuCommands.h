@@ -74,6 +74,9 @@ public:
     // ---- hooks the shell fills ---------------------------------------------------------
     // File > Exit: "Save changes?", then shutdown. Cancel returns.
     std::function<void()> requestExit;
+    // The "UI Scaling" preference changed: the large-interface flag is recomputed and
+    // the interface rebuilt at the next frame.
+    std::function<void()> interfaceScalingChanged;
 
     // ---- start-up ----------------------------------------------------------------------
     // The controller the commands act on (null: every command does nothing).

@@ -645,6 +645,23 @@ void ToolController::setPenScaleWithZoom(bool on)
     applyPenScale(1.0f);
 }
 
+float ToolController::globalPenScale() const
+{
+    return readAttributes(canvas(), GFX_SKETCH_WIDTH_SCALE).widthScale;
+}
+
+void ToolController::setGlobalPenScale(float scale)
+{
+    GfxSketchAttributes a;
+    a.flags = GFX_SKETCH_WIDTH_SCALE;
+    a.widthScale = scale;
+    gfxSetSketchAttributes(canvas(), &a);
+    document_.interfaceState().penChanged = true;
+    document_.markChanged();
+    refreshBrushOutline();
+    document_.requestRedraw();
+}
+
 void ToolController::applyPenScale(float scale)
 {
     penScaleFactor_ = scale;

@@ -82,6 +82,10 @@ public:
     void setPenScaling(bool withZoom, float factor);
     // A factor of 1 unless pen scaling is on (an opened document without it).
     void resetPenScaleUnlessScaling();
+    // The engine's multiplier on every pen width ("Global Pen Scale"). Setting it marks
+    // the document changed, refreshes the brush panel and rebuilds the brush outline.
+    float globalPenScale() const;
+    void setGlobalPenScale(float scale);
 
     // ---- cursors -------------------------------------------------------------------------
     // The cursor of the current tool, shown again after every message box.
