@@ -48,6 +48,7 @@ void AppStateStore::applyToProgram(DocumentController& controller) const
     // A mode this program does not show is the system cursor.
     window.cursorMode = isListedCursorMode(s.cursorMode) ? s.cursorMode : appstate::CURSOR_MODE_SYSTEM;
     window.currentCursorMode = window.cursorMode;
+    controller.tools().setToolCursor();
 
     InterfaceState& interface = controller.interfaceState();
     interface.interfaceScaling = s.interfaceScaling;
