@@ -146,6 +146,10 @@ using GUIPanelDockRef = std::shared_ptr<GUIPanelDock>;
 // [SECTION] GUIPanelController
 // One per panel kind: holds the panel and hears the document's events
 // (kind 0 navigation, 1 colour, 2 layers, 4 all).
+inline constexpr int32_t GUI_EVENT_NAVIGATION = 0;
+inline constexpr int32_t GUI_EVENT_COLOUR = 1;
+inline constexpr int32_t GUI_EVENT_LAYERS = 2;
+inline constexpr int32_t GUI_EVENT_ALL = 4;
 class GUIPanelController {
 public:
     explicit GUIPanelController(int32_t panelId);

@@ -160,12 +160,6 @@ GUIPanelRef buildPanelVariant(int32_t panelId, GUIHeaderType header, int32_t wid
     return panel;
 }
 
-GUIPanelDockRef buildColorDock()
-{
-    return std::make_shared<GUIPanelDock>(GUI_PANEL_COLOR, buildPanelVariant(GUI_PANEL_COLOR, GUI_HEADER_EXPAND_RIGHT, 160, 150),
-                                          buildPanelVariant(GUI_PANEL_COLOR, GUI_HEADER_SHRINK_LEFT, 220, 330));
-}
-
 GUIPanelDockRef buildBrushDock()
 {
     return std::make_shared<GUIPanelDock>(GUI_PANEL_BRUSH, buildPanelVariant(GUI_PANEL_BRUSH, GUI_HEADER_EXPAND_RIGHT, 70, 260),

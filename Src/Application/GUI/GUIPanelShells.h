@@ -1,7 +1,7 @@
 // The panels of the HUD as the framework builds them: the navigation panel (the tool
-// bar) with its tool buttons, and the colour, brush and layers docks with their mini
-// and rich variants, frames, headers and content areas of their final sizes. What
-// the docks' content areas hold is built on top of these.
+// bar) with its tool buttons, and the brush and layers docks with their mini and rich
+// variants, frames, headers and content areas of their final sizes. What the docks'
+// content areas hold is built on top of these. (The colour dock is GUIColorPanel.)
 #pragma once
 
 #include "GUI/GUIPanel.h"
@@ -60,6 +60,5 @@ private:
 // A dock variant: frame, header and an empty content area of `width` × `height`.
 GUIPanelRef buildPanelVariant(int32_t panelId, GUIHeaderType header, int32_t width, int32_t height,
                               int32_t handleOffset = -1);
-GUIPanelDockRef buildColorDock();
 GUIPanelDockRef buildBrushDock();
 GUIPanelDockRef buildLayersDock();

@@ -117,6 +117,10 @@ public:
     // The places a first start gives the panels (toolbar on the right or the left).
     void applyDefaultLayout(int32_t width, int32_t height, bool toolbarOnRight);
 
+    // What the controller raised since the last frame, as document events to the
+    // panel controllers (kind 4 when the document changed as a whole).
+    void deliverDocumentEvents(DocumentController& controller);
+
 private:
     void reanchor(GUIPanel& panel, int32_t width, int32_t height);
     void requestRedraw();
