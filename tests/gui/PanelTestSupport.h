@@ -5,9 +5,11 @@
 
 #include "ControllerFixture.h"
 #include "GuiTestSupport.h"
+#include "GUI/GUITextBox.h"
 #include "GUI/HUD.h"
 #include "GUI/SwatchLibrary.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -112,9 +114,22 @@ protected:
         int32_t x = 0, y = 0, w = 0, h = 0;
         panel.getPosition(&x, &y);
         panel.getSize(&w, &h);
-        panel.moveTo(margin, margin);
-        const int32_t width = w + 2 * margin;
-        const int32_t height = h + 2 * margin;
+        // Room below for pop-ups that hang lower than the panel.
+        panel.moveTo(margin, margin + 40 * guiScale());
+        GUIPanel* shown = &panel;
+        if (auto* dock = dynamic_cast<GUIPanelDock*>(&panel)) shown = dock->current();
+        int32_t right = shown->x + w;
+        int32_t top = shown->y + h;
+        int32_t bottom = shown->y;
+        for (const GUIPanel::Popup& popup : shown->popups) {
+            if (!popup.panel->visible) continue;
+            right = std::max(right, popup.panel->x + popup.panel->width);
+            top = std::max(top, popup.panel->y + popup.panel->height);
+            bottom = std::min(bottom, popup.panel->y);
+        }
+        panel.moveTo(margin, shown->y - bottom + margin);
+        const int32_t width = right + margin;
+        const int32_t height = top - bottom + 2 * margin;
         const uint8_t background = resources.theme == GUI_THEME_LIGHT ? 0xFF : 0x30;
         const std::vector<uint8_t> pixels = renderGui(width, height, [&] { panel.draw(); }, background);
         EXPECT_TRUE(writePng(std::string(VELLUMIN_ARTIFACTS) + "/" + name + ".png", width, height, pixels));

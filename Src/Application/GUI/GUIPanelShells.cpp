@@ -160,12 +160,6 @@ GUIPanelRef buildPanelVariant(int32_t panelId, GUIHeaderType header, int32_t wid
     return panel;
 }
 
-GUIPanelDockRef buildBrushDock()
-{
-    return std::make_shared<GUIPanelDock>(GUI_PANEL_BRUSH, buildPanelVariant(GUI_PANEL_BRUSH, GUI_HEADER_EXPAND_RIGHT, 70, 260),
-                                          buildPanelVariant(GUI_PANEL_BRUSH, GUI_HEADER_SHRINK_LEFT, 188, 360));
-}
-
 GUIPanelDockRef buildLayersDock()
 {
     // The mini strip: two icons that open the rich panel on its layers or its pins page.

@@ -1,10 +1,12 @@
 #include "GUI/HUD.h"
 
 #include "Document/DocumentController.h"
+#include "GUI/GUIBrushPanel.h"
 #include "GUI/GUIColorPanel.h"
 #include "GUI/GUIPanelShells.h"
 #include "GUI/GUIStateRecords.h"
 #include "GUI/GUITextBox.h"
+#include "Menus/MenuCommands.h"
 
 #include <GL/glew.h>
 
@@ -77,7 +79,7 @@ void HUD::build(DocumentController* controller, const std::string& resourceDirec
     panels_.push_back(navigation);
     panels_.push_back(buildLayersDock());
     panels_.push_back(GUIColorPanelController::instance().build(controller));
-    panels_.push_back(buildBrushDock());
+    panels_.push_back(GUIBrushPanelController::instance().build(controller));
 
     // The navigation groups and the swatches flag survive a rebuild through the records.
     const GUILayoutRecord& saved = record(GUI_PANEL_NAVIGATION);
@@ -93,6 +95,7 @@ void HUD::reset()
     pinMap_.reset();
     panels_.clear();
     GUIColorPanelController::instance().release();
+    GUIBrushPanelController::instance().release();
     overGui_ = false;
 }
 
@@ -108,6 +111,7 @@ void HUD::forget()
     lastScale_ = 1;
     swatchesShown_ = false;
     lastPressSeconds_ = -1000.0;
+    defaultsSource_ = nullptr;
 }
 
 GUIPanel* HUD::panel(int32_t panelId) const
@@ -227,6 +231,8 @@ void HUD::drawFrame(DocumentController& controller)
     deliverDocumentEvents(controller);
     const MainWindowState& state = controller.windowState();
     if (state.clientWidth < 1 || state.clientHeight < 1) return;
+    if (visible_)
+        for (GUIPanelController* panelController : std::vector(GUIPanelController::all())) panelController->prepareFrame();
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_VIEWPORT_BIT |
                  GL_TRANSFORM_BIT | GL_TEXTURE_BIT | GL_SCISSOR_BIT);
     glUseProgram(0);
@@ -253,6 +259,16 @@ void HUD::drawFrame(DocumentController& controller)
     glPopAttrib();
 }
 
+void HUD::listenForDefaults(MenuCommands& menus)
+{
+    if (defaultsSource_ == &menus) return;
+    defaultsSource_ = &menus;
+    menus.addDefaultsListener([](int32_t kind, DefaultsPhase phase) {
+        for (GUIPanelController* panelController : std::vector(GUIPanelController::all()))
+            panelController->restoreDefaults(kind, phase == DefaultsPhase::AfterRestore);
+    });
+}
+
 void HUD::deliverDocumentEvents(DocumentController& controller)
 {
     InterfaceState& interface = controller.interfaceState();
@@ -260,11 +276,14 @@ void HUD::deliverDocumentEvents(DocumentController& controller)
     const bool layers = interface.layersChanged;
     const bool colour = interface.colourPicked && !interface.paperColourTarget;
     const bool navigation = interface.navigationChanged;
+    const bool pen = interface.penChanged;
     interface.documentChanged = interface.layersChanged = interface.colourPicked = interface.navigationChanged = false;
+    interface.penChanged = false;
     if (all) {
         GUIPanelController::broadcast(GUI_EVENT_ALL);
         return;
     }
+    if (pen) GUIBrushPanelController::instance().refresh();
     if (navigation) GUIPanelController::broadcast(GUI_EVENT_NAVIGATION);
     if (colour) GUIPanelController::broadcast(GUI_EVENT_COLOUR);
     if (layers) GUIPanelController::broadcast(GUI_EVENT_LAYERS);

@@ -3,6 +3,7 @@
 #include "Menus/MenuCommands.h"
 #include "Commands/CommandRegistry.h"
 #include "Document/DocumentController.h"
+#include "GUI/GUIBrushPanel.h"
 #include "GUI/GUIColorPanel.h"
 #include "GUI/GUIResources.h"
 
@@ -37,6 +38,7 @@ void registerInterfaceCommands(CommandRegistry& registry)
     }
     registry.registerCommand("color.random", "pick a random color",
                              [](const char*) { GUIColorPanelController::instance().randomColor(); });
+    registerBrushCommands(registry);
     registry.registerCommand("interface.theme", "usage: interface.theme [light|dark]", [](const char* argument) {
         GUIResources& resources = GUIResources::instance();
         int32_t theme = resources.theme == GUI_THEME_LIGHT ? GUI_THEME_DARK : GUI_THEME_LIGHT;
