@@ -159,30 +159,3 @@ GUIPanelRef buildPanelVariant(int32_t panelId, GUIHeaderType header, int32_t wid
     panel->measure();
     return panel;
 }
-
-GUIPanelDockRef buildLayersDock()
-{
-    // The mini strip: two icons that open the rich panel on its layers or its pins page.
-    auto mini = std::make_shared<GUIPanel>(GUI_PANEL_LAYERS);
-    mini->loadFrameImages();
-    auto pins = std::make_shared<GUIButton>();
-    pins->id = 5024;
-    pins->setStateImages("/LayersPanel/Pins_miniicon.png", "/Widget/tool_button_pressed.png", "",
-                         "/Widget/tool_button_hover.png");
-    pins->setSize(36, 30);
-    auto layers = std::make_shared<GUIButton>();
-    layers->id = 5023;
-    layers->setStateImages("/LayersPanel/Layers_miniicon.png", "/Widget/tool_button_pressed.png", "",
-                           "/Widget/tool_button_hover.png");
-    layers->setSize(36, 30);
-    mini->frame->addChild(pins);
-    mini->frame->addChild(layers);
-    mini->addHeader(GUI_HEADER_HANDLE_ONLY, 36);
-    mini->measure();
-    auto rich = buildPanelVariant(GUI_PANEL_LAYERS, GUI_HEADER_SHRINK_RIGHT, 220, 280);
-    auto dock = std::make_shared<GUIPanelDock>(GUI_PANEL_LAYERS, mini, rich);
-    GUIPanelDock* raw = dock.get();
-    for (const GUIButtonRef& button : {pins, layers})
-        button->addClickHandler([raw](int32_t) { raw->setMode(GUI_DOCK_RICH); });
-    return dock;
-}

@@ -60,4 +60,3 @@ private:
 // A dock variant: frame, header and an empty content area of `width` × `height`.
 GUIPanelRef buildPanelVariant(int32_t panelId, GUIHeaderType header, int32_t width, int32_t height,
                               int32_t handleOffset = -1);
-GUIPanelDockRef buildLayersDock();

@@ -3,6 +3,8 @@
 #include "Document/DocumentController.h"
 #include "GUI/GUIBrushPanel.h"
 #include "GUI/GUIColorPanel.h"
+#include "GUI/GUILayersPanel.h"
+#include "GUI/GUIPinMap.h"
 #include "GUI/GUIPanelShells.h"
 #include "GUI/GUIStateRecords.h"
 #include "GUI/GUITextBox.h"
@@ -77,9 +79,10 @@ void HUD::build(DocumentController* controller, const std::string& resourceDirec
     navigation->build();
     navigation->followTool();
     panels_.push_back(navigation);
-    panels_.push_back(buildLayersDock());
+    panels_.push_back(GUILayersPanelController::instance().build(controller));
     panels_.push_back(GUIColorPanelController::instance().build(controller));
     panels_.push_back(GUIBrushPanelController::instance().build(controller));
+    if (controller) pinMap_ = std::make_unique<GUIPinMap>(controller);
 
     // The navigation groups and the swatches flag survive a rebuild through the records.
     const GUILayoutRecord& saved = record(GUI_PANEL_NAVIGATION);
@@ -96,6 +99,7 @@ void HUD::reset()
     panels_.clear();
     GUIColorPanelController::instance().release();
     GUIBrushPanelController::instance().release();
+    GUILayersPanelController::instance().release();
     overGui_ = false;
 }
 
@@ -275,10 +279,10 @@ void HUD::deliverDocumentEvents(DocumentController& controller)
     const bool all = interface.documentChanged;
     const bool layers = interface.layersChanged;
     const bool colour = interface.colourPicked && !interface.paperColourTarget;
-    const bool navigation = interface.navigationChanged;
+    const bool navigation = interface.navigationChanged || interface.toolChanged;
     const bool pen = interface.penChanged;
     interface.documentChanged = interface.layersChanged = interface.colourPicked = interface.navigationChanged = false;
-    interface.penChanged = false;
+    interface.penChanged = interface.toolChanged = false;
     if (all) {
         GUIPanelController::broadcast(GUI_EVENT_ALL);
         return;

@@ -247,6 +247,7 @@ void ToolController::release(int32_t modifiers, const GfxSample& sample)
         gfxEndElement(canvas(), &input);
         document_.checkEngine();
         document_.markChanged();
+        document_.interfaceState().layersChanged = true;  // the layer's preview
         break;
     }
     case INTERACTION_SHAPE_DRAG: {
