@@ -5,7 +5,7 @@
 #include "GUI/GUIColorPanel.h"
 #include "GUI/GUILayersPanel.h"
 #include "GUI/GUIPinMap.h"
-#include "GUI/GUIPanelShells.h"
+#include "GUI/GUINavigationPanel.h"
 #include "GUI/GUIStateRecords.h"
 #include "GUI/GUITextBox.h"
 #include "Menus/MenuCommands.h"
@@ -75,9 +75,7 @@ void HUD::build(DocumentController* controller, const std::string& resourceDirec
     fonts_ = fonts;
     GUIResources::instance().fill(resourceDirectory, largeInterface, fonts);
 
-    auto navigation = std::make_shared<GUINavigationPanel>(controller);
-    navigation->build();
-    navigation->followTool();
+    std::shared_ptr<GUINavigationPanel> navigation = GUINavigationController::instance().build(controller);
     panels_.push_back(navigation);
     panels_.push_back(GUILayersPanelController::instance().build(controller));
     panels_.push_back(GUIColorPanelController::instance().build(controller));
@@ -100,6 +98,7 @@ void HUD::reset()
     GUIColorPanelController::instance().release();
     GUIBrushPanelController::instance().release();
     GUILayersPanelController::instance().release();
+    GUINavigationController::instance().release();
     overGui_ = false;
 }
 
@@ -318,6 +317,8 @@ bool HUD::mouseDown(bool doubleClick, int32_t x, int32_t y)
         requestRedraw();
         return true;
     }
+    // The press goes to the canvas: the toolbar's shape pop-up closes.
+    GUINavigationController::instance().closePopups();
     return false;
 }
 
