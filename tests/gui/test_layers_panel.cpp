@@ -341,12 +341,20 @@ std::vector<uint8_t> previewPixels(const GUITexture& texture)
     glBindTexture(GL_TEXTURE_2D, 0);
     return pixels;
 }
+// Premultiplied: covered pixels have alpha; black ink keeps its colour near 0.
 int darkPixels(const std::vector<uint8_t>& pixels)
 {
     int dark = 0;
     for (size_t i = 0; i < pixels.size(); i += 4)
-        if (pixels[i] < 150) ++dark;
+        if (pixels[i + 3] > 100 && pixels[i] < 60) ++dark;
     return dark;
+}
+int coveredPixels(const std::vector<uint8_t>& pixels)
+{
+    int covered = 0;
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        if (pixels[i + 3] != 0) ++covered;
+    return covered;
 }
 
 TEST_F(LayersPanel, PreviewsComeFromTheEnginesLayerTexturesWhenALayerChanges)
@@ -356,7 +364,7 @@ TEST_F(LayersPanel, PreviewsComeFromTheEnginesLayerTexturesWhenALayerChanges)
     renderFrame(frame);
     ASSERT_TRUE(rowOf(2).preview);
     EXPECT_EQ(rowOf(2).preview->width, 36);
-    EXPECT_EQ(darkPixels(previewPixels(*rowOf(2).preview)), 0) << "an empty layer is white";
+    EXPECT_EQ(coveredPixels(previewPixels(*rowOf(2).preview)), 0) << "an empty layer is transparent";
     // A thick black stroke across the top layer.
     BrushPresetLibrary::instance().setWidth(DEFAULT_PEN_PRESET_ID, 30);
     BrushPresetLibrary::instance().setOpacity(DEFAULT_PEN_PRESET_ID, 1);
@@ -367,7 +375,7 @@ TEST_F(LayersPanel, PreviewsComeFromTheEnginesLayerTexturesWhenALayerChanges)
     c().tools().release(0, GfxSample{900, 400, 1});
     renderFrame(frame);
     EXPECT_GT(darkPixels(previewPixels(*rowOf(2).preview)), 10) << "the stroke shows in the top layer's preview";
-    EXPECT_EQ(darkPixels(previewPixels(*rowOf(1).preview)), 0);
+    EXPECT_EQ(coveredPixels(previewPixels(*rowOf(1).preview)), 0);
     // Frames without a change draw no preview.
     const GUITexture* before = rowOf(2).preview.get();
     renderFrame(frame);

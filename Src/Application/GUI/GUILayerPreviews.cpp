@@ -45,6 +45,29 @@ bool attach(GLuint texture)
 
 }  // namespace
 
+void drawPremultiplied(const GUITexture& texture, float x, float y, float width, float height)
+{
+    glColor4f(1, 1, 1, 1);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, texture.name);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x, y);
+    glTexCoord2f(1, 0);
+    glVertex2f(x + width, y);
+    glTexCoord2f(1, 1);
+    glVertex2f(x + width, y + height);
+    glTexCoord2f(0, 1);
+    glVertex2f(x, y + height);
+    glEnd();
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_BLEND);
+}
+
 GUILayerPreviewRenderer::~GUILayerPreviewRenderer()
 {
     if (intermediate_) {
@@ -140,15 +163,14 @@ GUITextureRef GUILayerPreviewRenderer::render(uint32_t layer, float viewWidth, f
         glBindTexture(GL_TEXTURE_2D, intermediate_);
         if (glGenerateMipmap) glGenerateMipmap(GL_TEXTURE_2D);
 
-        // 2. The intermediate averaged down over white.
+        // 2. The intermediate averaged down (its mipmaps do the averaging).
         GLuint preview = newTexture(width, height, false);
         if (attach(preview)) {
             glViewport(0, 0, width, height);
-            glClearColor(1, 1, 1, 1);
+            glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT);
             glBindTexture(GL_TEXTURE_2D, intermediate_);
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            glDisable(GL_BLEND);
             quad(0, 0, 1, 1, 1, 1);
             result = std::make_shared<GUITexture>();
             result->width = width;

@@ -10,6 +10,9 @@
 
 #include <cstdint>
 
+// Draws a premultiplied texture (a preview) over what is there.
+void drawPremultiplied(const GUITexture& texture, float x, float y, float width, float height);
+
 class GUILayerPreviewRenderer {
 public:
     GUILayerPreviewRenderer() = default;
@@ -17,10 +20,11 @@ public:
     GUILayerPreviewRenderer(const GUILayerPreviewRenderer&) = delete;
     GUILayerPreviewRenderer& operator=(const GUILayerPreviewRenderer&) = delete;
 
-    // A `width` × `height` texture showing the premultiplied layer texture `layer`
-    // (whose lower-left `viewWidth` × `viewHeight` texels hold the window's view) over
-    // white, its aspect kept. Texture 0 gives a white picture. Null when no framebuffer
-    // object can be made. Saves and restores the GL state it changes.
+    // A `width` × `height` texture showing the layer texture `layer` (whose lower-left
+    // `viewWidth` × `viewHeight` texels hold the window's view), its aspect kept, still
+    // premultiplied and transparent where the layer is (draw it with drawPremultiplied).
+    // Texture 0 gives a transparent picture. Null when no framebuffer object can be
+    // made. Saves and restores the GL state it changes.
     GUITextureRef render(uint32_t layer, float viewWidth, float viewHeight, int32_t width, int32_t height);
 
     int64_t renders = 0;

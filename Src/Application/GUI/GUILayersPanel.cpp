@@ -1,6 +1,7 @@
 #include "GUI/GUILayersPanel.h"
 
 #include "Canvas/LayerOperations.h"
+#include "Canvas/Papers.h"
 #include "Canvas/Pins.h"
 #include "Document/DocumentController.h"
 #include "GUI/GUIPanelParts.h"
@@ -142,13 +143,13 @@ GUILayerRow::GUILayerRow(GUIRowList* owner, int32_t position) : GUIListRow(owner
     name->setPadding(8, 8);
     name->setMargins(4, 0, 0, 16);
     name->pickable = false;
-    auto handle = std::make_shared<GUIImage>();
-    handle->GUIWidget::setImage("/LayersPanel/layer_drag_handle.png");
-    handle->setSize(10, 14);
-    handle->setMargins(2, 0, 0, 15);
-    handle->pickable = false;
+    dragHandle = std::make_shared<GUIImage>();
+    dragHandle->GUIWidget::setImage("/LayersPanel/layer_drag_handle.png");
+    dragHandle->setSize(10, 14);
+    dragHandle->setMargins(2, 0, 0, 15);
+    dragHandle->pickable = false;
     for (const GUIWidgetRef& child : {GUIWidgetRef(previewBox), GUIWidgetRef(visibility), GUIWidgetRef(name),
-                                      GUIWidgetRef(handle)})
+                                      GUIWidgetRef(dragHandle)})
         addChild(child);
 }
 
@@ -157,8 +158,13 @@ void GUILayerRow::draw()
     GUIListRow::draw();
     if (!visible || !preview) return;
     const int32_t inset = 2 * guiScale();
-    drawTextureRect(*preview, static_cast<float>(previewBox->x + inset), static_cast<float>(previewBox->y + inset),
-                    static_cast<float>(previewBox->width - 2 * inset), static_cast<float>(previewBox->height - 2 * inset));
+    const float px = static_cast<float>(previewBox->x + inset);
+    const float py = static_cast<float>(previewBox->y + inset);
+    const float pw = static_cast<float>(previewBox->width - 2 * inset);
+    const float ph = static_cast<float>(previewBox->height - 2 * inset);
+    // A layer's preview keeps its transparency over the box's checkerboard.
+    if (premultiplied) drawPremultiplied(*preview, px, py, pw, ph);
+    else drawTextureRect(*preview, px, py, pw, ph);
 }
 
 GUIPinItem::GUIPinItem(GUIRowList* owner, int32_t pinIndex) : GUIListRow(owner, pinIndex)
@@ -363,16 +369,31 @@ void GUILayersPanelController::buildRich()
         if (controller_ && row.index == controller_->layers().currentPosition()) renameCurrentLayer();
     };
     r.layerList->moved = [this](int32_t from, int32_t to) { moveLayer(from, to); };
-    r.paperRow = std::make_shared<GUIListRow>(nullptr, PAPER_ROW_INDEX);
-    r.paperRow->GUIWidget::setImage("/LayersPanel/layer_bg_normal.png");
-    r.paperRow->setSize(ROW_WIDTH, 36);
-    r.paperRow->name = panelLabel("Paper", 120, 12, 0, 2);
-    r.paperRow->name->setMargins(56, 0, 0, 12);
-    r.paperRow->name->pickable = false;
-    r.paperRow->addChild(r.paperRow->name);
-    r.paperRow->clickedAlone = [this] {
-        if (paperRowPressed) paperRowPressed();
-    };
+    // The paper row: no eye, no handle; it opens the paper panel.
+    r.paperRow = std::make_shared<GUILayerRow>(nullptr, PAPER_ROW_INDEX);
+    r.paperRow->visibility->visible = false;
+    r.paperRow->dragHandle->visible = false;
+    r.paperRow->premultiplied = false;
+    r.paperRow->name->setText("Paper");
+    r.paperRow->name->setMargins(31, 0, 0, 16);
+    r.paperRow->clickedAlone = [this] { togglePaperPanel(); };
+    r.paper = std::make_shared<GUIPaperPanel>();
+    r.paper->build();
+    r.paper->strengthHandlers.push_back([this](float strength) {
+        if (controller_) controller_->papers().setPaperStrength(strength);
+    });
+    r.paper->applyHandlers.push_back([this](int32_t paper) {
+        if (!controller_) return;
+        controller_->papers().selectPaper(paper);
+        refreshPaper();
+    });
+    r.paper->colourHandlers.push_back([this](uint8_t red, uint8_t green, uint8_t blue) {
+        if (controller_) controller_->papers().setPaperColour(red, green, blue);
+    });
+    r.paper->closeHandlers.push_back([this] {
+        if (controller_) controller_->interfaceState().paperColourTarget = false;
+        if (rich.paperRow) rich.paperRow->current = false;
+    });
     r.opacity = std::make_shared<GUISlider>();
     r.opacity->setSize(118, 20);
     r.opacity->setImages(SLIDER_TRACK_IMAGE, SLIDER_FILL_IMAGE, SLIDER_THUMB_IMAGE);
@@ -409,6 +430,7 @@ void GUILayersPanelController::buildRich()
     r.panel->frame->addChild(panelColumn({r.tabs, r.layersPage, r.pinsPage, rowButtons}, 4));
     r.panel->addHeader(GUI_HEADER_SHRINK_RIGHT, RICH_WIDTH);
     r.panel->measure();
+    r.panel->addPopup(r.paper, r.paperRow);
     rich = std::move(r);
 }
 
@@ -441,8 +463,14 @@ GUIPanelDockRef GUILayersPanelController::build(DocumentController* controller)
             }
             self.refreshPins();
         });
+        // The thumbnails of the papers the controller read.
+        std::array<const std::vector<uint8_t>*, PAPER_CHOICES> papers{};
+        for (int32_t index = 1; index < PAPER_CHOICES && index < Papers::PAPER_COUNT; ++index)
+            papers[static_cast<size_t>(index)] = &controller_->papers().paper(index).bytes;
+        rich.paper->setThumbnails(papers);
         refreshLayers();
         refreshPins();
+        refreshPaper();
         setLayerToolButton(controller_->tools().tool());
     }
     return dock;
@@ -717,6 +745,46 @@ void GUILayersPanelController::showPage(bool pins)
     p.setPosition(p.x, top - p.height);
 }
 
+void GUILayersPanelController::togglePaperPanel()
+{
+    if (!rich.paper) return;
+    if (rich.paper->visible) {
+        rich.paper->close();
+        return;
+    }
+    refreshPaper();
+    rich.paper->visible = true;
+    rich.paperRow->current = true;
+    rich.panel->placePopups();
+    if (controller_) {
+        controller_->interfaceState().paperColourTarget = true;
+        controller_->requestRedraw();
+    }
+}
+
+void GUILayersPanelController::refreshPaper()
+{
+    if (!rich.paper) return;
+    if (controller_ && controller_->canvas()) {
+        GfxSketchAttributes a;
+        a.flags = GFX_SKETCH_PAPER_TEXTURE_STRENGTH | GFX_SKETCH_PAPER_COLOUR;
+        gfxGetSketchAttributes(controller_->canvas(), &a);
+        const int32_t selected = controller_->papers().selected();
+        if (selected != rich.paper->chosen()) rich.paper->choose(selected);
+        rich.paper->setStrength(static_cast<int32_t>(a.paperTextureStrength * 100.0f + 0.5f), false);
+        rich.paper->showColour(GUIColor4{a.paperColour[0], a.paperColour[1], a.paperColour[2], 255});
+        const auto& cells = rich.paper->cells;
+        rich.paperRow->preview = selected > 0 && selected < static_cast<int32_t>(cells.size())
+                                     ? cells[static_cast<size_t>(selected)]->thumbnail
+                                     : nullptr;
+    }
+}
+
+void GUILayersPanelController::showPickedPaperColour(const uint8_t rgb[3])
+{
+    if (rich.paper) rich.paper->showColour(GUIColor4{rgb[0], rgb[1], rgb[2], 255});
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] Previews, events and defaults
 // ---------------------------------------------------------------------------------------
@@ -757,12 +825,17 @@ void GUILayersPanelController::onDocumentEvent(int32_t kind)
     previewsStale_ = true;
     refreshLayers();
     refreshPins();
+    if (kind == GUI_EVENT_ALL) refreshPaper();
     if (controller_) setLayerToolButton(controller_->tools().tool());
 }
 
 void GUILayersPanelController::restoreDefaults(int32_t kind, bool afterRestore)
 {
+    // The paper: no paper on white (restoring everything has done that already).
+    if (kind == DEFAULTS_PAPER && !afterRestore && controller_) controller_->papers().applyDefault();
+    if ((kind == DEFAULTS_PAPER || kind == DEFAULTS_ALL) && afterRestore) refreshPaper();
     if (!afterRestore || (kind != DEFAULTS_LAYOUT && kind != DEFAULTS_ALL)) return;
+    if (rich.paper && rich.paper->visible) rich.paper->close();
     setMode(GUI_DOCK_MINI);
     showPage(false);
     if (controller_) controller_->pins().list().mapShown = false;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "GUI/GUILayerPreviews.h"
+#include "GUI/GUIPaperPanel.h"
 #include "GUI/GUIPanel.h"
 #include "GUI/GUISlider.h"
 
@@ -82,7 +83,9 @@ public:
     void draw() override;
     std::shared_ptr<GUIImage> previewBox;
     std::shared_ptr<GUIToggleButton> visibility;
+    std::shared_ptr<GUIImage> dragHandle;
     GUITextureRef preview;
+    bool premultiplied = true;  // a layer's preview; the paper row's thumbnail is not
 };
 
 // GUIPinItem: a pin's row — its icon (highlighted for the current pin), name and separator.
@@ -173,8 +176,13 @@ public:
     void previousRow();
     void nextRow();
     void pressButton(int32_t buttonId);
-    // The paper row: what a press on it does (the paper panel opens there).
-    std::function<void()> paperRowPressed;
+    // The paper row: opens (or closes) the paper panel beside it. While it is open the
+    // colour picker picks the paper's colour.
+    void togglePaperPanel();
+    // The paper panel from the document: the selected paper, its strength and colour.
+    void refreshPaper();
+    // A colour the picker took while the paper was its target.
+    void showPickedPaperColour(const uint8_t rgb[3]);
 
     struct Rich {
         GUIPanelRef panel;
@@ -182,7 +190,8 @@ public:
         std::shared_ptr<GUIContainer> layersPage;
         std::shared_ptr<GUIContainer> pinsPage;
         std::shared_ptr<GUIRowList> layerList;
-        std::shared_ptr<GUIListRow> paperRow;
+        std::shared_ptr<GUILayerRow> paperRow;
+        std::shared_ptr<GUIPaperPanel> paper;
         std::vector<std::shared_ptr<GUILayerRow>> layerRows;
         std::shared_ptr<GUISlider> opacity;
         std::shared_ptr<GUITextLabel> opacityValue;

@@ -278,6 +278,8 @@ void HUD::deliverDocumentEvents(DocumentController& controller)
     const bool all = interface.documentChanged;
     const bool layers = interface.layersChanged;
     const bool colour = interface.colourPicked && !interface.paperColourTarget;
+    if (interface.colourPicked && interface.paperColourTarget)
+        GUILayersPanelController::instance().showPickedPaperColour(controller.tools().state().pickedColour);
     const bool navigation = interface.navigationChanged || interface.toolChanged;
     const bool pen = interface.penChanged;
     interface.documentChanged = interface.layersChanged = interface.colourPicked = interface.navigationChanged = false;
