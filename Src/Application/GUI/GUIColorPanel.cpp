@@ -3,6 +3,7 @@
 #include "Document/DocumentController.h"
 #include "GUI/GUIPanelParts.h"
 #include "GUI/SwatchLibrary.h"
+#include "Menus/MenuCommands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -725,4 +726,14 @@ void GUIColorPanelController::onDocumentEvent(int32_t kind)
         setColor(colour_);
     }
     refreshSwatches();
+}
+
+void GUIColorPanelController::restoreDefaults(int32_t kind, bool afterRestore)
+{
+    if (!afterRestore) return;
+    if (kind == DEFAULTS_ALL) onDocumentEvent(GUI_EVENT_COLOUR);
+    if (kind == DEFAULTS_LAYOUT || kind == DEFAULTS_ALL) {
+        setMode(GUI_DOCK_MINI);
+        setSwatchesShown(false);
+    }
 }

@@ -161,6 +161,9 @@ public:
     std::string addButtonText() const;
 
     void onDocumentEvent(int32_t kind) override;
+    // Everything: the pen colour the engine's defaults gave back. The layout: the mini
+    // variant, swatches hidden.
+    void restoreDefaults(int32_t kind, bool afterRestore) override;
 
     // The widgets of one variant (the rich one has them all).
     struct Variant {
