@@ -301,6 +301,21 @@ void iconShowPins(QPainter& p, const QColor& c)
     p.drawEllipse(QPointF(17, 16.5), 3.5, 3.5);
     p.drawLine(QPointF(14.5, 20.5), QPointF(20.5, 20.5));
 }
+// An open eye (a layer shown) and the same eye struck through (hidden).
+void iconEye(QPainter& p, const QColor&)
+{
+    QPainterPath lids;
+    lids.moveTo(3, 12);
+    lids.quadTo(12, 3, 21, 12);
+    lids.quadTo(12, 21, 3, 12);
+    p.drawPath(lids);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+}
+void iconEyeClosed(QPainter& p, const QColor& c)
+{
+    iconEye(p, c);
+    p.drawLine(QPointF(5, 19), QPointF(19, 5));
+}
 void iconFirst(QPainter& p, const QColor&)
 {
     p.drawLine(QPointF(7, 6), QPointF(7, 18));
@@ -562,6 +577,15 @@ std::vector<Job> allJobs()
         {"previous_icon", iconPrevious},     {"next_icon", iconNext},          {"latest_icon", iconLast},
     };
     for (const auto& [name, icon] : layerTools) add(std::string("/LayersPanel/") + name + ".png", 24, 24, iconIn(18, icon));
+    add("/LayersPanel/layer_visible.png", 22, 22, iconIn(18, iconEye));
+    add("/LayersPanel/layer_hidden.png", 22, 22, [](Canvas& c) {
+        // Muted: the layer is out of the picture.
+        Canvas muted{c.p, c.t, c.w, c.h};
+        c.p.save();
+        c.p.setOpacity(0.55);
+        iconIn(18, iconEyeClosed)(muted);
+        c.p.restore();
+    });
     add("/LayersPanel/layer_bg_normal.png", 202, 36, themed([](const Theme& t) { return fillRounded(t.field, 4, 0.5, t.divider); }));
     add("/LayersPanel/rich_layer_bg_normal.png", 202, 44, themed([](const Theme& t) { return fillRounded(t.field, 4, 0.5, t.divider); }));
     add("/LayersPanel/highlight_list_hoverstate.png", 202, 28, themed([](const Theme& t) { return fillRounded(t.hover, 4); }));

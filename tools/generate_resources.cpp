@@ -1,8 +1,10 @@
 // Generates the images Vellumin ships: the paper textures and the pictures of the
 // Qt resource bundle. Run by the build: generate_resources <output folder>.
 //
-// Papers are procedural grain: a few octaves of value noise, each paper with its own
-// seed, scale, fibre direction and tone, written as JPEG (the paper loader takes JPEG).
+// Papers are the grains of PaperGrain.h (each tileable, each its own character),
+// written as JPEG (the paper loader takes JPEG).
+#include "PaperGrain.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,65 +17,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int PAPER_SIZE = 512;
-constexpr int PAPER_COUNT = 19;
-
-uint32_t hash(uint32_t x, uint32_t y, uint32_t seed)
-{
-    uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
-    h = (h ^ (h >> 13)) * 1274126177u;
-    return h ^ (h >> 16);
-}
-
-// Tileable value noise at one lattice period.
-float valueNoise(float x, float y, int period, uint32_t seed)
-{
-    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
-    float fx = x - x0, fy = y - y0;
-    auto at = [&](int ix, int iy) {
-        ix = ((ix % period) + period) % period;
-        iy = ((iy % period) + period) % period;
-        return (hash(static_cast<uint32_t>(ix), static_cast<uint32_t>(iy), seed) & 0xFFFF) / 65535.0f;
-    };
-    float sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-    float top = at(x0, y0) + (at(x0 + 1, y0) - at(x0, y0)) * sx;
-    float bottom = at(x0, y0 + 1) + (at(x0 + 1, y0 + 1) - at(x0, y0 + 1)) * sx;
-    return top + (bottom - top) * sy;
-}
-
-std::vector<uint8_t> makePaper(int number)
-{
-    std::vector<uint8_t> rgb(static_cast<size_t>(PAPER_SIZE) * PAPER_SIZE * 3);
-    uint32_t seed = static_cast<uint32_t>(number) * 7919u;
-    int basePeriod = 4 << (number % 4);           // coarse to fine grain
-    float fibre = 1.0f + (number % 3) * 0.75f;    // stretch along x: laid fibres
-    float contrast = 0.25f + 0.05f * (number % 5);
-    // A warm or cool tint per paper, close to white.
-    float tint[3] = {1.0f, 0.98f - 0.01f * (number % 3), 0.95f - 0.015f * (number % 4)};
-    for (int y = 0; y < PAPER_SIZE; ++y) {
-        for (int x = 0; x < PAPER_SIZE; ++x) {
-            float value = 0, weight = 0, amplitude = 1;
-            int period = basePeriod;
-            for (int octave = 0; octave < 5; ++octave) {
-                float u = static_cast<float>(x) * period / PAPER_SIZE;
-                float v = static_cast<float>(y) * period * fibre / PAPER_SIZE;
-                value += amplitude * valueNoise(u, v, period, seed + static_cast<uint32_t>(octave));
-                weight += amplitude;
-                amplitude *= 0.55f;
-                period *= 2;
-            }
-            value /= weight;
-            float grey = 1.0f - contrast * (1.0f - value);
-            for (int c = 0; c < 3; ++c) {
-                float channel = grey * tint[c] * 255.0f;
-                rgb[(static_cast<size_t>(y) * PAPER_SIZE + x) * 3 + c] =
-                    static_cast<uint8_t>(channel < 0 ? 0 : channel > 255 ? 255 : channel);
-            }
-        }
-    }
-    return rgb;
-}
 
 bool writeJpeg(const std::string& path, const std::vector<uint8_t>& rgb, int width, int height)
 {
@@ -149,10 +92,10 @@ int main(int argc, char** argv)
     ::mkdir((out + "/Paper").c_str(), 0755);
     ::mkdir((out + "/qrc").c_str(), 0755);
 
-    for (int number = 1; number <= PAPER_COUNT; ++number) {
+    for (int number = 1; number <= paper_grain::PAPER_COUNT; ++number) {
         char name[32];
         std::snprintf(name, sizeof name, number < 10 ? "/Paper/0%d.jpg" : "/Paper/%d.jpg", number);
-        if (!writeJpeg(out + name, makePaper(number), PAPER_SIZE, PAPER_SIZE)) {
+        if (!writeJpeg(out + name, paper_grain::makePaper(number), paper_grain::PAPER_SIZE, paper_grain::PAPER_SIZE)) {
             std::fprintf(stderr, "cannot write %s%s\n", out.c_str(), name);
             return 1;
         }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Document/DocumentController.h"
+#include "GUI/BrushPresetLibrary.h"
 #include "GlTestContext.h"
 #include "ScriptedWindowLayer.h"
 
@@ -24,6 +25,10 @@ protected:
         setenv("XDG_DOCUMENTS_DIR", (root_ + "/documents").c_str(), 1);
         window_.glExtensionLoader = [] { return glTestContextMakeCurrent(); };
         setWindowLayer(&window_);
+        // The presets are process-wide, as they are in the program: each test starts
+        // from the factory values and the first random draw.
+        BrushPresetLibrary::instance().restoreFactory();
+        randomPresetSeed() = RANDOM_PRESET_SEED;
     }
     void TearDown() override
     {

@@ -298,9 +298,8 @@ TEST_F(MenuCommandsTest, RestoreAllResetsTheControllersSettings)
 {
     // Another eraser in use at another width, pen scaling on, another tool, a shown
     // marquee, another paper colour, the cursor hidden.
-    PenPreset eraser = defaultEraserPreset();
-    eraser.width = 7;
-    controller().tools().selectPreset(0x0201 + 0x0100, eraser);  // group 1: an eraser
+    BrushPresetLibrary::instance().setWidth(0x0301, 7);
+    controller().tools().selectPreset(0x0301);  // group 1, index 3: an eraser
     controller().tools().setPenScaleWithZoom(true);
     controller().tools().setTool(TOOL_PAN_CANVAS, false);
     controller().tools().state().marquee.shown = true;
@@ -322,9 +321,11 @@ TEST_F(MenuCommandsTest, RestoreAllResetsTheControllersSettings)
     // The default pen preset (514) in use, the default eraser (771) waiting.
     EXPECT_EQ(controller().tools().state().penPresetId, DEFAULT_PEN_PRESET_ID);
     EXPECT_EQ(controller().tools().state().eraserPresetId, DEFAULT_ERASER_PRESET_ID);
-    EXPECT_FLOAT_EQ(controller().tools().state().eraser.width, defaultEraserPreset().width);
-    EXPECT_FLOAT_EQ(now.penWidth, defaultPenPreset().width);
-    EXPECT_FLOAT_EQ(now.penOpacity, defaultPenPreset().opacity);
+    const BrushPresetLibrary& presets = BrushPresetLibrary::instance();
+    EXPECT_FLOAT_EQ(presets.find(DEFAULT_ERASER_PRESET_ID)->width, 12);  // docked eraser 3
+    EXPECT_FLOAT_EQ(now.penWidth, presets.find(DEFAULT_PEN_PRESET_ID)->width);
+    EXPECT_FLOAT_EQ(now.penWidth, 40);  // docked brush 2
+    EXPECT_FLOAT_EQ(now.penOpacity, 0.2f);
     EXPECT_EQ(now.eraseMode, 0);
     EXPECT_FALSE(controller().tools().penScalesWithZoom());
     EXPECT_EQ(controller().tools().tool(), TOOL_BRUSH);

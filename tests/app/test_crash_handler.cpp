@@ -64,17 +64,7 @@ protected:
         return text;
     }
     bool reportExists() const { return access(report_.c_str(), F_OK) == 0; }
-    std::string readReport() const
-    {
-        std::string text;
-        FILE* f = std::fopen(report_.c_str(), "rb");
-        if (!f) return text;
-        char buffer[4096];
-        size_t got;
-        while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, got);
-        std::fclose(f);
-        return text;
-    }
+    std::string readReport() const { return readFile(report_); }
 
     std::string documents_;
     std::string report_;

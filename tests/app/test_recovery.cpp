@@ -1,6 +1,7 @@
 // The recovery copy: written after changes once the canvas is idle (and at the latest
 // every ten seconds), loading to the same canvas, gone once the document is saved or
 // its changes thrown away, and offered back at start-up when its program has gone.
+#include "CanvasProbe.h"
 #include "ControllerFixture.h"
 #include "Document/ArtFile.h"
 #include "Document/Recovery.h"
@@ -24,16 +25,7 @@ protected:
 
     void drawStroke(float y)
     {
-        GfxSample samples[3] = {{10, y, 1}, {60, y + 5, 1}, {120, y - 5, 1}};
-        GfxElementInput input;
-        input.kind = GFX_ELEMENT_FREEHAND;
-        input.sampleCount = 1;
-        input.samples = samples;
-        gfxBeginElement(c().canvas(), &input);
-        input.samples = samples + 1;
-        gfxExtendElement(c().canvas(), &input);
-        input.samples = samples + 2;
-        gfxEndElement(c().canvas(), &input);
+        probe::drawStroke(c(), 10, y, 110);
         ASSERT_EQ(gfxGetLastError(c().engine()), GFX_OK);
         c().markChanged();
     }

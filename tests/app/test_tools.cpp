@@ -455,18 +455,21 @@ TEST_F(Tools, WidthKeysStepThePresetWithinItsRange)
         key(step.key);
         EXPECT_EQ(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, step.width) << step.key;
     }
-    c().tools().state().pen.width = 127.5f;
+    BrushPresetLibrary& presets = BrushPresetLibrary::instance();
+    const int32_t pen = c().tools().state().penPresetId;
+    const int32_t eraser = c().tools().state().eraserPresetId;
+    presets.setWidth(pen, 127.5f);
     key(']');
     key(']');
-    EXPECT_EQ(c().tools().state().pen.width, 128);
-    c().tools().state().pen.width = 1;
+    EXPECT_EQ(presets.find(pen)->width, 128);
+    presets.setWidth(pen, 1);
     key('[');
     key('[');
-    EXPECT_EQ(c().tools().state().pen.width, 0);
+    EXPECT_EQ(presets.find(pen)->width, 0);
     key('e');
     key(']');
-    EXPECT_EQ(c().tools().state().eraser.width, 13) << "the eraser's own width while erasing";
-    EXPECT_EQ(c().tools().state().pen.width, 0);
+    EXPECT_EQ(presets.find(eraser)->width, 13) << "the eraser's own width while erasing";
+    EXPECT_EQ(presets.find(pen)->width, 0);
 }
 
 TEST_F(Tools, OpacityDigitsAndSteps)
@@ -484,7 +487,7 @@ TEST_F(Tools, OpacityDigitsAndSteps)
     command("hotkeyDecreasePenOpacityAlt");
     command("hotkeyDecreasePenOpacity");
     EXPECT_FLOAT_EQ(attributes(GFX_SKETCH_PEN_OPACITY).penOpacity, 0.1f) << "never below 0.1";
-    EXPECT_FLOAT_EQ(c().tools().state().pen.opacity, 0.1f);
+    EXPECT_FLOAT_EQ(BrushPresetLibrary::instance().find(c().tools().state().penPresetId)->opacity, 0.1f);
 }
 
 TEST_F(Tools, PenScalingOffRestoresThePresetWidth)
@@ -689,18 +692,18 @@ TEST_F(Tools, TheOutlineFollowsWidthScaleAndTheWideMarker)
     scale.widthScale = 1;
     gfxSetSketchAttributes(sketch(), &scale);
 
-    // A wide marker shows three times as wide, unless it is the eraser.
-    const PenPreset wideMarker{2, 0, 6, 10, 0.4f, 1, 0};
-    c().tools().selectPreset(0x0D00, wideMarker);  // brush presets, index 13
+    // A wide marker (index 13: width 10) shows three times as wide, unless it is the eraser.
+    ASSERT_EQ(BrushPresetLibrary::instance().find(0x0D00)->penType, PEN_TYPE_WIDE_MARKER);
+    c().tools().selectPreset(0x0D00);  // brush presets, index 13
     EXPECT_EQ(window_.brushOutlines.back().side, 2 * static_cast<int>(15 + 2.6f) + 3);
-    c().tools().selectPreset(0x0D01, wideMarker);  // eraser presets, index 13
+    c().tools().selectPreset(0x0D01);  // eraser presets, index 13
     EXPECT_EQ(window_.brushOutlines.back().side, 2 * static_cast<int>(5 + 2.6f) + 3);
 
     // Tools without the outline leave the picture alone.
     c().tools().setTool(TOOL_PAN_CANVAS, false);
     const size_t now = window_.brushOutlines.size();
-    c().tools().state().eraser.width = 60;
-    c().tools().selectPreset(0x0D01, c().tools().state().eraser);  // selects the brush tool: rebuilt for it
+    BrushPresetLibrary::instance().setWidth(0x0D01, 60);
+    c().tools().selectPreset(0x0D01);  // selects the brush tool: rebuilt for it
     EXPECT_EQ(window_.brushOutlines.size(), now + 1);
 }
 

@@ -16,6 +16,17 @@
 #include <string>
 #include <vector>
 
+// The process keeps one font manager for every test.
+inline GUIFontManager* guiTestFonts()
+{
+    static GUIFontManager* manager = [] {
+        GUIFontManager* created = nullptr;
+        initFontManager(VELLUMIN_RESOURCES, nullptr, &created);
+        return created;
+    }();
+    return manager;
+}
+
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -30,16 +41,7 @@ protected:
         setGuiClock(nullptr);
         GUIResources::instance().theme = GUI_THEME_LIGHT;
     }
-    // The process keeps one font manager for every test.
-    static GUIFontManager* fonts()
-    {
-        static GUIFontManager* manager = [] {
-            GUIFontManager* created = nullptr;
-            initFontManager(VELLUMIN_RESOURCES, nullptr, &created);
-            return created;
-        }();
-        return manager;
-    }
+    static GUIFontManager* fonts() { return guiTestFonts(); }
     void useScale(int32_t scale, int32_t clientWidth = 1000, int32_t clientHeight = 800)
     {
         GUIResources::instance().fill(VELLUMIN_RESOURCES, scale == 2, fonts());

@@ -1,5 +1,5 @@
 // The panel rules and the HUD: routing, placement, re-anchoring, saved layouts.
-#include "GUI/GUIPanelShells.h"
+#include "GUI/GUINavigationPanel.h"
 #include "GuiTestSupport.h"
 #include "GUI/HUD.h"
 #include "Tools/ToolState.h"
@@ -296,7 +296,7 @@ TEST_F(Hud, ToolButtonsShowTheToolOfTheController)
 {
     EXPECT_EQ(GUINavigationPanel::buttonForTool(TOOL_BRUSH, false), NAV_BRUSH);
     EXPECT_EQ(GUINavigationPanel::buttonForTool(TOOL_BRUSH, true), NAV_ERASER);
-    EXPECT_EQ(GUINavigationPanel::buttonForTool(TOOL_CIRCLE, false), NAV_SHAPE);
+    EXPECT_EQ(GUINavigationPanel::buttonForTool(TOOL_CIRCLE, false), SHAPE_CIRCLE) << "the shape pop-up's button";
     EXPECT_EQ(GUINavigationPanel::buttonForTool(TOOL_PAN_LAYER, false), -1);
 }
 

@@ -21,6 +21,23 @@ start_program() {
   APP_PID=$!
 }
 
+# Starts the program (arguments after the name go to it), waits for its window named $1
+# and focuses it. Sets window, width, height and strip (the menu strip's height: the
+# canvas lies below it) and keeps the first screenshot in $WORK/start.png.
+open_program_window() {
+  local name=$1
+  shift
+  start_program "$@"
+  window=$(wait_for_window "$name") || fail "no window '$name'"
+  sleep 1
+  xdotool windowfocus --sync "$window" 2>/dev/null || true
+  width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
+  height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
+  import -window "$window" "$WORK/start.png"
+  strip=$(strip_height "$WORK/start.png" "$width")
+  [ -n "$strip" ] || strip=0
+}
+
 # Waits up to 30 s for a window whose name matches exactly; prints its id.
 wait_for_window() {
   local name=$1 id

@@ -22,15 +22,7 @@ lowest() {
   convert "$WORK/$1.png" -crop "$5x$6+$3+$4" +repage -channel "$2" -separate -format "%[fx:int(255*minima)]" info:
 }
 
-start_program
-window=$(wait_for_window "Vellumin-Free - Untitled") || fail "no window"
-sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
-height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
-import -window "$window" "$WORK/start.png"
-strip=$(strip_height "$WORK/start.png" "$width")
-[ -n "$strip" ] || strip=0
+open_program_window "Vellumin-Free - Untitled"
 centre_x=$((width / 2))
 centre_y=$((strip + (height - strip) / 2))  # the canvas centre, where the import lands
 xdotool mousemove --window "$window" 100 $((strip + 60))

@@ -13,17 +13,9 @@ shot() {
 # Darkest grey (0-255) in a w x h box at (x, y) of an image file.
 darkest() { convert "$1" -crop "$4x$5+$2+$3" +repage -colorspace gray -format "%[fx:int(255*minima)]" info:; }
 
-start_program
-window=$(wait_for_window "Vellumin-Free - Untitled") || fail "no window"
-sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
-height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
 # The canvas lies below the menu strip: the first white row in the middle column
 # (the interface's panels sit at the corners).
-import -window "$window" "$WORK/start.png"
-strip=$(strip_height "$WORK/start.png" "$width")
-[ -n "$strip" ] || strip=0
+open_program_window "Vellumin-Free - Untitled"
 xdotool mousemove --window "$window" 400 400
 xdotool key 0  # full opacity
 drag "$window" 150 200 450 200 20

@@ -16,17 +16,6 @@ cp "$XDG_DOCUMENTS_DIR/beside.png" "$WORK/elsewhere/"
 PROGRAM=$(realpath "$PROGRAM") TOOLS=$(realpath "$TOOLS")
 cd "$WORK/elsewhere"
 
-start_in() {
-  start_program
-  window=$(wait_for_window "$1") || fail "no window '$1'"
-  sleep 1
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
-  height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
-  import -window "$window" "$WORK/start.png"
-  strip=$(strip_height "$WORK/start.png" "$width")
-  [ -n "$strip" ] || strip=0
-}
 # Types a bare name (nothing for just Return) into the dialog that `keys` opens.
 answer_dialog() {
   local keys=$1 title=$2 name=$3 dialog
@@ -57,14 +46,14 @@ quit_without_saving() {
 }
 
 # A new drawing: Import Image starts in the pictures.
-start_in "Vellumin-Free - Untitled"
+open_program_window "Vellumin-Free - Untitled"
 answer_dialog ctrl+i "Open Image" yellow.png
 middle_shows "255,255,0" || fail "Import Image did not start in the pictures folder (middle $(middle))"
 quit_without_saving
 
 # A saved document in the documents folder: Open Canvas starts in the documents, and
 # Import Image then in the document's folder.
-start_in "Vellumin-Free - Untitled"
+open_program_window "Vellumin-Free - Untitled"
 xdotool mousemove --window "$window" 300 300 click 1
 sleep 0.3
 answer_dialog ctrl+s "Save Canvas As" ""
@@ -76,7 +65,7 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 xdotool key ctrl+q
 wait_for_exit || fail "Ctrl+Q did not end the program"
 
-start_in "Vellumin-Free - Untitled"
+open_program_window "Vellumin-Free - Untitled"
 answer_dialog ctrl+o "Open Canvas" kept.art
 wait_for_window "Vellumin-Free - kept.art" >/dev/null || fail "Open Canvas did not start in the documents folder"
 answer_dialog ctrl+i "Open Image" beside.png

@@ -70,20 +70,22 @@ shot unhover
 [ "$(cursor)" = "$canvas_cursor" ] || fail "the canvas did not get the tool's cursor back"
 
 # ---- dragging the colour panel by its handle stops at the window's edges ------------------
-# Colour panel: 172 x 176 at the top left; its handle runs along the top, inside the frame.
+# Colour panel (mini, swatches hidden): 174 x 166 at the top left; its handle runs along the
+# top, inside the frame.
+panel_w=174; panel_h=166
 grab_x=60; grab_y=$((strip + 13))
 drag "$window" "$grab_x" "$grab_y" $((W + 400)) $((H + 400)) 20
 shot dragged-corner
 keep dragged-corner drag-bottom-right.png
-white_at dragged-corner $((W - 172 + 4)) $((H - 60)) && fail "the panel is not flush with the right edge"
-white_at dragged-corner $((W - 172 - 4)) $((H - 60)) || fail "the panel went past the right edge"
+white_at dragged-corner $((W - $panel_w + 4)) $((H - 60)) && fail "the panel is not flush with the right edge"
+white_at dragged-corner $((W - $panel_w - 4)) $((H - 60)) || fail "the panel went past the right edge"
 white_at dragged-corner $((W - 100)) $((H - 2)) && fail "the panel is not flush with the bottom"
-white_at dragged-corner $((W - 100)) $((H - 176 - 4)) || fail "the panel went past the bottom"
+white_at dragged-corner $((W - 100)) $((H - $panel_h - 4)) || fail "the panel went past the bottom"
 white_at dragged-corner 10 $((strip + 60)) || fail "the panel left a copy behind"
 # Past the window's top-left corner: to the screen's corner (xdotool takes no negative
 # window coordinates).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-from_x=$((X + W - 172 + grab_x)); from_y=$((Y + H - 176 + 13))
+from_x=$((X + W - $panel_w + grab_x)); from_y=$((Y + H - $panel_h + 13))
 xdotool mousemove "$from_x" "$from_y" mousedown 1
 for i in $(seq 1 20); do
   xdotool mousemove $((from_x - from_x * i / 20)) $((from_y - from_y * i / 20))
@@ -92,7 +94,7 @@ done
 xdotool mouseup 1
 shot dragged-back
 white_at dragged-back 4 $((strip + 60)) && fail "the panel is not back at the left edge"
-white_at dragged-back $((172 + 4)) $((strip + 60)) || fail "the panel went past the left edge"
+white_at dragged-back $(($panel_w + 4)) $((strip + 60)) || fail "the panel went past the left edge"
 white_at dragged-back 60 $((strip + 2)) && fail "the panel went under the menu strip"
 
 # ---- a drag from a panel onto the canvas draws nothing; one on the canvas does -----------

@@ -30,16 +30,8 @@ blank_at() { [ "$(darkest "$1" $(($2 - 10)) $(($3 - 10)) 20 20)" -gt 240 ]; }
 # A drag on the program's window (common.sh), then a moment for the frame.
 drag_on() { drag "$window" "$@" 10; sleep 0.2; }
 
-start_program
-window=$(wait_for_window "Vellumin-Free - Untitled") || fail "no window"
-sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
-height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
 # The canvas lies below the menu strip: the rows at the right end that are not white.
-import -window "$window" "$WORK/start.png"
-strip=$(strip_height "$WORK/start.png" "$width")
-[ -n "$strip" ] || strip=0
+open_program_window "Vellumin-Free - Untitled"
 centre_x=$((width / 2))
 centre_y=$((strip + (height - strip) / 2))  # the canvas centre, in window rows
 xdotool mousemove --window "$window" 400 400

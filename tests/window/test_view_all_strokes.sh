@@ -10,14 +10,7 @@ menuToggleToolPanel
 EOF2
 export VELLUMIN_STARTUP_SCRIPT=$WORK/script.txt
 
-start_program
-window=$(wait_for_window "Vellumin-Free - Untitled") || fail "no window"
-sleep 1
-xdotool windowfocus --sync "$window" 2>/dev/null || true
-width=$(xwininfo -id "$window" | awk '/Width:/ {print $2}')
-height=$(xwininfo -id "$window" | awk '/Height:/ {print $2}')
-import -window "$window" "$WORK/start.png"
-strip=$(strip_height "$WORK/start.png" "$width")
+open_program_window "Vellumin-Free - Untitled"
 [ -n "$strip" ] && [ "$strip" -gt 0 ] || fail "no menu strip"
 xdotool mousemove --window "$window" 400 300
 xdotool key 0  # full opacity

@@ -402,6 +402,7 @@ void Shell::startInterface(DocumentController& controller, const std::string& re
     };
     GUITextBox::redrawRequest() = [this] { window_.postRedisplay(); };
     menus_.setInterfacePanels(&hud);
+    hud.listenForDefaults(menus_);
 }
 
 void Shell::stopInterface()

@@ -132,6 +132,8 @@ void LayerOperations::moveCurrentBy(int32_t step)
 
 void LayerOperations::moveLayerUp() { moveCurrentBy(+1); }
 
+void LayerOperations::moveLayerTo(int32_t target) { moveCurrentBy(target - currentPosition()); }
+
 void LayerOperations::moveLayerDown() { moveCurrentBy(-1); }
 
 void LayerOperations::mergeLayerDown()

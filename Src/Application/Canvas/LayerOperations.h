@@ -74,6 +74,8 @@ public:
     void renameLayer(const std::string& name);
     void moveLayerUp();
     void moveLayerDown();
+    // Moves the current layer to `target` (the layers panel's drag); out of range: nothing.
+    void moveLayerTo(int32_t target);
     void mergeLayerDown();
     // Mirrors the current layer about the window centre, as one undoable layer gesture.
     void flipLayer(FlipAxis axis);

@@ -51,3 +51,57 @@ void Papers::applyDefault()
     gfxSetSketchAttributes(document_.canvas(), &attributes);
     document_.requestRedraw();
 }
+
+void Papers::selectPaper(int32_t index)
+{
+    if (index < 0 || index >= PAPER_COUNT) return;
+    selected_ = index;
+    const PaperEntry& entry = papers_[static_cast<size_t>(index)];
+    GfxSketchAttributes attributes;
+    attributes.paperColour[0] = attributes.paperColour[1] = attributes.paperColour[2] = 255;
+    if (entry.bytes.empty()) {
+        attributes.flags = GFX_SKETCH_PAPER_TEXTURE_MODE | GFX_SKETCH_PAPER_COLOUR;
+        attributes.paperTextureMode = 0;
+    } else {
+        attributes.flags = GFX_SKETCH_PAPER_TEXTURE_MODE | GFX_SKETCH_PAPER_COLOUR | GFX_SKETCH_PAPER_TEXTURE_STRENGTH |
+                           GFX_SKETCH_PAPER_TINT | GFX_SKETCH_PAPER_MULTI_SCALE | GFX_SKETCH_PAPER_IMAGE;
+        attributes.paperTextureMode = 1;
+        attributes.paperTextureStrength = 1.0f;
+        attributes.paperTint = 1;
+        attributes.paperMultiScale = 1;
+        attributes.paperImage.source = 0;
+        attributes.paperImage.paperId = 0;
+        attributes.paperImage.encoding = 0;  // JPEG
+        attributes.paperImage.length = static_cast<int32_t>(entry.bytes.size());
+        attributes.paperImage.data = entry.bytes.data();
+    }
+    gfxSetSketchAttributes(document_.canvas(), &attributes);
+    document_.checkEngine();
+    document_.markChanged();
+    document_.requestRedraw();
+}
+
+void Papers::setPaperStrength(float strength)
+{
+    GfxSketchAttributes attributes;
+    attributes.flags = GFX_SKETCH_PAPER_TEXTURE_STRENGTH;
+    attributes.paperTextureStrength = strength >= 0.0f ? (strength <= 1.0f ? strength : 1.0f) : 0.0f;  // NaN → 0
+    gfxSetSketchAttributes(document_.canvas(), &attributes);
+    document_.checkEngine();
+    document_.markChanged();
+    document_.requestRedraw();
+}
+
+void Papers::setPaperColour(uint8_t red, uint8_t green, uint8_t blue)
+{
+    GfxSketchAttributes attributes;
+    attributes.flags = GFX_SKETCH_PAPER_COLOUR | GFX_SKETCH_PAPER_TINT;
+    attributes.paperColour[0] = red;
+    attributes.paperColour[1] = green;
+    attributes.paperColour[2] = blue;
+    attributes.paperTint = 1;
+    gfxSetSketchAttributes(document_.canvas(), &attributes);
+    document_.checkEngine();
+    document_.markChanged();
+    document_.requestRedraw();
+}

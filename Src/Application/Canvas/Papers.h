@@ -36,6 +36,16 @@ public:
     // Selects entry 0 on the canvas: no paper, white, tinted.
     void applyDefault();
 
+    // ---- the paper panel's three operations (each clears the clean flag and redraws) ----
+    // An entry without data shows the flat paper colour (white, no texture); one with
+    // data puts its JPEG on the canvas at full strength, on white, tinted, multi-scale.
+    // Either way the index becomes the selected one.
+    void selectPaper(int32_t index);
+    // The texture's strength, clamped to 0..1.
+    void setPaperStrength(float strength);
+    // The paper colour, tinting the texture.
+    void setPaperColour(uint8_t red, uint8_t green, uint8_t blue);
+
 private:
     DocumentController& document_;
     std::array<PaperEntry, PAPER_COUNT> papers_;

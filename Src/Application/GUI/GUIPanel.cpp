@@ -93,12 +93,47 @@ void GUIPanel::pick(GUIPickRecord& record) { GUIContainer::pick(record); }
 
 void GUIPanel::onPress(const GUIWidgetRef&) {}
 
-bool GUIPanel::contains(int32_t px, int32_t py) const { return visible && frame->hitTest(px, py); }
+bool GUIPanel::contains(int32_t px, int32_t py) const
+{
+    if (!visible) return false;
+    for (const Popup& popup : popups)
+        if (popup.panel->contains(px, py)) return true;
+    return frame->hitTest(px, py);
+}
+
+bool GUIPanel::offerToPopups(const std::function<bool(GUIPanel&)>& event)
+{
+    if (!visible) return false;
+    for (const Popup& popup : std::vector(popups))
+        if (event(*popup.panel)) return true;
+    return false;
+}
+
+void GUIPanel::addPopup(GUIPanelRef popup, GUIWidgetRef anchor)
+{
+    popup->visible = false;
+    popups.push_back({std::move(popup), std::move(anchor)});
+}
+
+void GUIPanel::placePopups()
+{
+    const GUIResources& resources = GUIResources::instance();
+    for (const Popup& popup : popups) {
+        GUIPanel& p = *popup.panel;
+        if (!p.visible) continue;
+        const GUIWidget& anchor = *popup.anchor;
+        int32_t px = x + width;
+        if (resources.clientWidth > 0 && px + p.width > resources.clientWidth) px = x - p.width;
+        const int32_t py = anchor.y + anchor.height / 2 - p.height / 2;
+        p.setPosition(px, py);
+    }
+}
 
 bool GUIPanel::mouseDown(bool doubleClick, int32_t px, int32_t py)
 {
     pressed.reset();
-    if (!contains(px, py)) return false;
+    if (offerToPopups([&](GUIPanel& popup) { return popup.mouseDown(doubleClick, px, py); })) return true;
+    if (!visible || !frame->hitTest(px, py)) return false;
     GUIPickRecord record{px, py};
     pick(record);
     GUIWidgetRef target = record.target;
@@ -121,6 +156,7 @@ bool GUIPanel::mouseDown(bool doubleClick, int32_t px, int32_t py)
 
 bool GUIPanel::mouseDrag(int32_t px, int32_t py)
 {
+    if (offerToPopups([&](GUIPanel& popup) { return popup.mouseDrag(px, py); })) return true;
     if (!pressed) return false;
     if (pressed == dragHandle) moveTo(dragPanelX + px - dragPointerX, dragPanelY + py - dragPointerY);
     else pressed->mouseDrag(px, py);
@@ -129,7 +165,13 @@ bool GUIPanel::mouseDrag(int32_t px, int32_t py)
 
 bool GUIPanel::mouseUp(int32_t px, int32_t py)
 {
-    if (contains(px, py)) {
+    // A pop-up answers for the release of its own press.
+    for (const Popup& popup : std::vector(popups)) {
+        if (!popup.panel->pressed) continue;
+        popup.panel->mouseUp(px, py);
+        return true;
+    }
+    if (visible && frame->hitTest(px, py)) {
         if (!pressed) return false;
         GUIPickRecord record{px, py};
         pick(record);
@@ -155,7 +197,12 @@ bool GUIPanel::mouseUp(int32_t px, int32_t py)
 
 bool GUIPanel::mouseMove(int32_t px, int32_t py)
 {
-    if (contains(px, py)) {
+    bool popupChanged = false;
+    for (const Popup& popup : std::vector(popups))
+        if (popup.panel->visible) popupChanged = popup.panel->mouseMove(px, py) || popupChanged;
+    for (const Popup& popup : popups)
+        if (popup.panel->contains(px, py)) return popupChanged;
+    if (visible && frame->hitTest(px, py)) {
         if (hovered && hovered->hitTest(px, py)) return hovered->mouseMove(px, py);
         GUIPickRecord record{px, py};
         pick(record);
@@ -169,7 +216,7 @@ bool GUIPanel::mouseMove(int32_t px, int32_t py)
         }
         return false;
     }
-    if (!hovered) return false;
+    if (!hovered) return popupChanged;
     if (hovered->resetOnLeave()) hovered->setState(GUI_STATE_NORMAL);
     hovered.reset();
     return true;
@@ -191,6 +238,7 @@ void GUIPanel::setPosition(int32_t px, int32_t py)
         if (py + height > resources.clientHeight) py = resources.clientHeight - height;
     }
     GUIContainer::setPosition(px, py);
+    placePopups();
 }
 
 void GUIPanel::getPosition(int32_t* px, int32_t* py) const
@@ -263,6 +311,7 @@ void GUIPanel::draw()
     drawFrame(frameStyleForPosition());
     GUIWidget::draw();
     for (const GUIWidgetRef& child : children) child->draw();
+    for (const Popup& popup : popups) popup.panel->draw();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "GUI/GUIWidget.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -82,6 +83,12 @@ public:
     void addHeader(GUIHeaderType type, int32_t headerWidth, int32_t handleOffset = -1);
     // Measures the frame and the panel again (content shown or hidden).
     void relayout();
+    // A small panel that hangs off this one next to `anchor` (a slider, the shape
+    // buttons): drawn over the panel, offered the pointer before it, and moved with it.
+    void addPopup(GUIPanelRef popup, GUIWidgetRef anchor);
+    // Places the shown pop-ups beside their anchors: right of the panel when they fit
+    // in the window, else left of it.
+    void placePopups();
     // The frame style that fits where the panel stands now.
     int32_t frameStyleForPosition() const;
 
@@ -99,9 +106,16 @@ public:
     int32_t dragPanelY = 0;
     int32_t dragPointerX = 0;
     int32_t dragPointerY = 0;
+    struct Popup {
+        GUIPanelRef panel;
+        GUIWidgetRef anchor;
+    };
+    std::vector<Popup> popups;
 
 protected:
     void drawFrame(int32_t style);
+    // The pop-up that takes a pointer event first, if any.
+    bool offerToPopups(const std::function<bool(GUIPanel&)>& event);
 };
 
 // The handle a panel is dragged by: its image sits 6 pixels above its bottom.
@@ -146,6 +160,10 @@ using GUIPanelDockRef = std::shared_ptr<GUIPanelDock>;
 // [SECTION] GUIPanelController
 // One per panel kind: holds the panel and hears the document's events
 // (kind 0 navigation, 1 colour, 2 layers, 4 all).
+inline constexpr int32_t GUI_EVENT_NAVIGATION = 0;
+inline constexpr int32_t GUI_EVENT_COLOUR = 1;
+inline constexpr int32_t GUI_EVENT_LAYERS = 2;
+inline constexpr int32_t GUI_EVENT_ALL = 4;
 class GUIPanelController {
 public:
     explicit GUIPanelController(int32_t panelId);
@@ -153,6 +171,16 @@ public:
     virtual void onDocumentEvent(int32_t kind) { (void)kind; }
     // Called once the panel is built, to finish its set-up.
     virtual void finishSetUp() {}
+    // Off-screen work before a frame draws the panels (pictures and previews drawn by
+    // the engine); called outside the interface's projection.
+    virtual void prepareFrame() {}
+    // Restore defaults (kind 0 pens, 2 paper, 3 layout, 4 all): every controller hears
+    // the restore, then every one the after-restore call.
+    virtual void restoreDefaults(int32_t kind, bool afterRestore)
+    {
+        (void)kind;
+        (void)afterRestore;
+    }
 
     static std::vector<GUIPanelController*>& all();
     static void broadcast(int32_t kind);

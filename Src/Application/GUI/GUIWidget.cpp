@@ -466,6 +466,13 @@ void GUIToggleButton::setToggleImages(const std::string& unchecked, const std::s
     showImage(checked ? GUI_TOGGLE_CHECKED : GUI_TOGGLE_UNCHECKED);
 }
 
+void GUIToggleButton::draw()
+{
+    if (!visible) return;
+    drawBackgroundAndImage();
+    content->draw();
+}
+
 void GUIToggleButton::showImage(int32_t key)
 {
     auto found = stateImages.find(key);

@@ -237,6 +237,8 @@ inline constexpr int32_t GUI_TOGGLE_HOVER_CHECKED = 3;
 
 class GUIToggleButton : public GUIButton {
 public:
+    // The image of its checked state (and hover), then its content.
+    void draw() override;
     bool mouseDown(bool doubleClick, int32_t x, int32_t y) override;
     bool mouseUp(int32_t x, int32_t y) override;
     void setState(GUIState state) override;

@@ -1,8 +1,14 @@
 #include "GUI/HUD.h"
 
 #include "Document/DocumentController.h"
-#include "GUI/GUIPanelShells.h"
+#include "GUI/GUIBrushPanel.h"
+#include "GUI/GUIColorPanel.h"
+#include "GUI/GUILayersPanel.h"
+#include "GUI/GUIPinMap.h"
+#include "GUI/GUINavigationPanel.h"
+#include "GUI/GUIStateRecords.h"
 #include "GUI/GUITextBox.h"
+#include "Menus/MenuCommands.h"
 
 #include <GL/glew.h>
 
@@ -41,33 +47,6 @@ constexpr LayoutTag LAYOUT_TAGS[] = {
     {LAYOUT_TAG_LAYERS, GUI_PANEL_LAYERS, 4},
 };
 
-void putU16(std::vector<uint8_t>* out, uint16_t value)
-{
-    out->push_back(static_cast<uint8_t>(value & 0xFF));
-    out->push_back(static_cast<uint8_t>(value >> 8));
-}
-void putU32(std::vector<uint8_t>* out, uint32_t value)
-{
-    for (int shift = 0; shift < 32; shift += 8) out->push_back(static_cast<uint8_t>((value >> shift) & 0xFF));
-}
-void putRecord(std::vector<uint8_t>* out, uint16_t tag, const std::vector<int32_t>& fields)
-{
-    putU16(out, tag);
-    putU32(out, static_cast<uint32_t>(fields.size() * 4));
-    for (int32_t field : fields) putU32(out, static_cast<uint32_t>(field));
-}
-void putMarker(std::vector<uint8_t>* out, uint16_t tag, uint8_t marker)
-{
-    putU16(out, tag);
-    putU32(out, 1);
-    out->push_back(marker);
-}
-uint32_t readU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
 // A saved position in the scale of today: value × current / saved.
 int32_t convertScale(int32_t value, int32_t fromScale, int32_t toScale)
 {
@@ -96,19 +75,19 @@ void HUD::build(DocumentController* controller, const std::string& resourceDirec
     fonts_ = fonts;
     GUIResources::instance().fill(resourceDirectory, largeInterface, fonts);
 
-    auto navigation = std::make_shared<GUINavigationPanel>(controller);
-    navigation->build();
-    navigation->followTool();
+    std::shared_ptr<GUINavigationPanel> navigation = GUINavigationController::instance().build(controller);
     panels_.push_back(navigation);
-    panels_.push_back(buildLayersDock());
-    panels_.push_back(buildColorDock());
-    panels_.push_back(buildBrushDock());
+    panels_.push_back(GUILayersPanelController::instance().build(controller));
+    panels_.push_back(GUIColorPanelController::instance().build(controller));
+    panels_.push_back(GUIBrushPanelController::instance().build(controller));
+    if (controller) pinMap_ = std::make_unique<GUIPinMap>(controller);
 
     // The navigation groups and the swatches flag survive a rebuild through the records.
     const GUILayoutRecord& saved = record(GUI_PANEL_NAVIGATION);
     if (saved.valid)
         for (int group = 0; group < 3; ++group)
             navigation->setGroupShown(static_cast<NavigationGroup>(group), saved.flags[static_cast<size_t>(group)]);
+    GUIColorPanelController::instance().setSwatchesShown(swatchesShown_);
     if (controller) controller->markClean();
 }
 
@@ -116,6 +95,10 @@ void HUD::reset()
 {
     pinMap_.reset();
     panels_.clear();
+    GUIColorPanelController::instance().release();
+    GUIBrushPanelController::instance().release();
+    GUILayersPanelController::instance().release();
+    GUINavigationController::instance().release();
     overGui_ = false;
 }
 
@@ -131,6 +114,7 @@ void HUD::forget()
     lastScale_ = 1;
     swatchesShown_ = false;
     lastPressSeconds_ = -1000.0;
+    defaultsSource_ = nullptr;
 }
 
 GUIPanel* HUD::panel(int32_t panelId) const
@@ -247,8 +231,11 @@ void HUD::drawFrame(DocumentController& controller)
         }
         interface.largeInterfaceNeedsRebuild = false;
     }
+    deliverDocumentEvents(controller);
     const MainWindowState& state = controller.windowState();
     if (state.clientWidth < 1 || state.clientHeight < 1) return;
+    if (visible_)
+        for (GUIPanelController* panelController : std::vector(GUIPanelController::all())) panelController->prepareFrame();
     glPushAttrib(GL_ENABLE_BIT | GL_COLOR_BUFFER_BIT | GL_CURRENT_BIT | GL_LINE_BIT | GL_VIEWPORT_BIT |
                  GL_TRANSFORM_BIT | GL_TEXTURE_BIT | GL_SCISSOR_BIT);
     glUseProgram(0);
@@ -273,6 +260,38 @@ void HUD::drawFrame(DocumentController& controller)
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopAttrib();
+}
+
+void HUD::listenForDefaults(MenuCommands& menus)
+{
+    if (defaultsSource_ == &menus) return;
+    defaultsSource_ = &menus;
+    menus.addDefaultsListener([](int32_t kind, DefaultsPhase phase) {
+        for (GUIPanelController* panelController : std::vector(GUIPanelController::all()))
+            panelController->restoreDefaults(kind, phase == DefaultsPhase::AfterRestore);
+    });
+}
+
+void HUD::deliverDocumentEvents(DocumentController& controller)
+{
+    InterfaceState& interface = controller.interfaceState();
+    const bool all = interface.documentChanged;
+    const bool layers = interface.layersChanged;
+    const bool colour = interface.colourPicked && !interface.paperColourTarget;
+    if (interface.colourPicked && interface.paperColourTarget)
+        GUILayersPanelController::instance().showPickedPaperColour(controller.tools().state().pickedColour);
+    const bool navigation = interface.navigationChanged || interface.toolChanged;
+    const bool pen = interface.penChanged;
+    interface.documentChanged = interface.layersChanged = interface.colourPicked = interface.navigationChanged = false;
+    interface.penChanged = interface.toolChanged = false;
+    if (all) {
+        GUIPanelController::broadcast(GUI_EVENT_ALL);
+        return;
+    }
+    if (pen) GUIBrushPanelController::instance().refresh();
+    if (navigation) GUIPanelController::broadcast(GUI_EVENT_NAVIGATION);
+    if (colour) GUIPanelController::broadcast(GUI_EVENT_COLOUR);
+    if (layers) GUIPanelController::broadcast(GUI_EVENT_LAYERS);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -300,6 +319,8 @@ bool HUD::mouseDown(bool doubleClick, int32_t x, int32_t y)
         requestRedraw();
         return true;
     }
+    // The press goes to the canvas: the toolbar's shape pop-up closes.
+    GUINavigationController::instance().closePopups();
     return false;
 }
 
@@ -425,6 +446,7 @@ void HUD::updateSavedLayout(int32_t panelId, int32_t x, int32_t y)
             for (int group = 0; group < 3; ++group)
                 r.flags[static_cast<size_t>(group)] = nav->groupShown(static_cast<NavigationGroup>(group));
     } else if (panelId == GUI_PANEL_COLOR) {
+        if (GUIColorPanelController::instance().panel) swatchesShown_ = GUIColorPanelController::instance().swatchesShown();
         r.flags[0] = swatchesShown_;
     }
     savedScale = GUIResources::instance().scale;
@@ -443,49 +465,46 @@ void HUD::captureLayout()
 bool HUD::saveLayout(std::vector<uint8_t>* out)
 {
     captureLayout();
-    putMarker(out, LAYOUT_TAG_OPEN, '<');
-    putRecord(out, LAYOUT_TAG_SCALE, {savedScale});
+    putStateMarker(out, LAYOUT_TAG_OPEN, '<');
+    putStateRecord(out, LAYOUT_TAG_SCALE, {savedScale});
     for (const LayoutTag& tag : LAYOUT_TAGS) {
         const GUILayoutRecord& r = record(tag.panelId);
         std::vector<int32_t> fields = {r.x, r.y, tag.panelId == GUI_PANEL_NAVIGATION ? 0 : r.mode, r.visible ? 1 : 0};
         if (tag.panelId == GUI_PANEL_NAVIGATION)
             for (bool flag : r.flags) fields.push_back(flag ? 1 : 0);
         if (tag.panelId == GUI_PANEL_COLOR) fields.push_back(r.flags[0] ? 1 : 0);
-        putRecord(out, tag.tag, fields);
+        putStateRecord(out, tag.tag, fields);
     }
-    putMarker(out, LAYOUT_TAG_CLOSE, '>');
+    putStateMarker(out, LAYOUT_TAG_CLOSE, '>');
     return true;
 }
 
 size_t HUD::loadLayoutRecords(const uint8_t* data, size_t size)
 {
-    size_t at = 0;
-    while (size - at >= 6) {
-        const uint16_t tag = static_cast<uint16_t>(data[at] | (data[at + 1] << 8));
-        const uint32_t length = readU32(data + at + 2);
-        if (length > size - at - 6) break;  // a short file ends the group
-        const uint8_t* body = data + at + 6;
-        at += 6 + length;
-        if (tag == LAYOUT_TAG_SCALE && length == 4) {
-            savedScale = static_cast<int32_t>(readU32(body));
+    StateRecordReader reader(data, size);
+    while (reader.next()) {
+        reader.consume();
+        const uint8_t* body = reader.body;
+        if (reader.tag == LAYOUT_TAG_SCALE && reader.length == 4) {
+            savedScale = static_cast<int32_t>(readStateU32(body));
             continue;
         }
         const LayoutTag* known = nullptr;
         for (const LayoutTag& candidate : LAYOUT_TAGS)
-            if (candidate.tag == tag) known = &candidate;
+            if (candidate.tag == reader.tag) known = &candidate;
         // An unknown tag (the closing one included) ends the group.
         if (!known) break;
-        if (length != static_cast<uint32_t>(known->fields) * 4) continue;
+        if (reader.length != static_cast<uint32_t>(known->fields) * 4) continue;
         GUILayoutRecord& r = record(known->panelId);
         r.valid = true;
-        r.x = static_cast<int32_t>(readU32(body));
-        r.y = static_cast<int32_t>(readU32(body + 4));
-        r.mode = static_cast<int32_t>(readU32(body + 8));
-        r.visible = readU32(body + 12) != 0;
+        r.x = static_cast<int32_t>(readStateU32(body));
+        r.y = static_cast<int32_t>(readStateU32(body + 4));
+        r.mode = static_cast<int32_t>(readStateU32(body + 8));
+        r.visible = readStateU32(body + 12) != 0;
         for (int32_t extra = 4; extra < known->fields; ++extra)
-            r.flags[static_cast<size_t>(extra - 4)] = readU32(body + extra * 4) != 0;
+            r.flags[static_cast<size_t>(extra - 4)] = readStateU32(body + extra * 4) != 0;
     }
-    return at;
+    return reader.at;
 }
 
 bool HUD::applySavedLayout()
@@ -505,6 +524,7 @@ bool HUD::applySavedLayout()
                     nav->setGroupShown(static_cast<NavigationGroup>(group), r.flags[static_cast<size_t>(group)]);
         } else if (id == GUI_PANEL_COLOR) {
             swatchesShown_ = r.flags[0];
+            GUIColorPanelController::instance().setSwatchesShown(swatchesShown_);
         }
         applied = true;
     }

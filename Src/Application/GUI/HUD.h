@@ -18,6 +18,7 @@
 
 class DocumentController;
 class GUINavigationPanel;
+class MenuCommands;
 struct GUIFontManager;
 
 // One saved panel place: device pixels of the scale it was saved with.
@@ -117,6 +118,12 @@ public:
     // The places a first start gives the panels (toolbar on the right or the left).
     void applyDefaultLayout(int32_t width, int32_t height, bool toolbarOnRight);
 
+    // Restore defaults reaches every panel controller (restore, then after-restore).
+    void listenForDefaults(MenuCommands& menus);
+    // What the controller raised since the last frame, as document events to the
+    // panel controllers (kind 4 when the document changed as a whole).
+    void deliverDocumentEvents(DocumentController& controller);
+
 private:
     void reanchor(GUIPanel& panel, int32_t width, int32_t height);
     void requestRedraw();
@@ -137,6 +144,7 @@ private:
     bool overGui_ = false;
     double lastPressSeconds_ = -1000.0;
     std::unique_ptr<GUIOverlay> pinMap_;
+    MenuCommands* defaultsSource_ = nullptr;
     std::string resourceDirectory_;
     GUIFontManager* fonts_ = nullptr;
 };

@@ -388,8 +388,7 @@ void MenuCommands::restoreControllerDefaults(DocumentController& controller)
     controller.checkEngine();
     // The default pen and eraser presets, the pen in use, with the brush tool.
     tools.state().eraserPresetId = DEFAULT_ERASER_PRESET_ID;
-    tools.state().eraser = defaultEraserPreset();
-    tools.selectPreset(DEFAULT_PEN_PRESET_ID, defaultPenPreset());
+    tools.selectPreset(DEFAULT_PEN_PRESET_ID);
     controller.papers().applyDefault();
     tools.setTool(TOOL_BRUSH, false);
     // The system cursor, shown.

@@ -16,6 +16,7 @@
 #include "App/Fatal.h"
 #include "Commands/KeyCombos.h"
 #include "Canvas/Selection.h"
+#include "GUI/BrushPresetLibrary.h"
 #include "Tools/ToolController.h"
 
 #include <GL/glew.h>
@@ -107,7 +108,8 @@ void ToolController::initialise()
     document_.pins().list().hooks.viewScaled = [this](float ratio) {
         if (ratio > 0) document_.view().penScaleAfterZoom(document_.view().currentViewScale() / ratio);
     };
-    usePreset(state_.penPresetId, state_.pen);
+    sharePenScaling();
+    usePreset(state_.penPresetId);
     setToolCursor();
 }
 
@@ -123,7 +125,7 @@ void ToolController::afterNewCanvas()
     state_.transform = TransformInProgress{};
     state_.placement = VertexPlacement{};
     state_.interaction = INTERACTION_IDLE;
-    usePreset(state_.penPresetId, state_.pen);
+    usePreset(state_.penPresetId);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -245,6 +247,7 @@ void ToolController::release(int32_t modifiers, const GfxSample& sample)
         gfxEndElement(canvas(), &input);
         document_.checkEngine();
         document_.markChanged();
+        document_.interfaceState().layersChanged = true;  // the layer's preview
         break;
     }
     case INTERACTION_SHAPE_DRAG: {
@@ -516,24 +519,24 @@ void ToolController::endTemporaryTool()
 void ToolController::choosePen()
 {
     if (state_.tool == TOOL_BRUSH && !state_.eraserChosen) return;
-    selectPreset(state_.penPresetId, state_.pen);
+    selectPreset(state_.penPresetId);
 }
 
 void ToolController::chooseEraser()
 {
     if (state_.tool == TOOL_BRUSH && state_.eraserChosen) return;
-    selectPreset(state_.eraserPresetId, state_.eraser);
+    selectPreset(state_.eraserPresetId);
 }
 
 void ToolController::stylusEndChanged(bool eraserEnd)
 {
     if (eraserEnd && !state_.stylusEraser && !state_.eraserChosen) {
         state_.suppressShapeReset = true;
-        selectPreset(state_.eraserPresetId, state_.eraser);
+        selectPreset(state_.eraserPresetId);
         state_.suppressShapeReset = false;
         state_.eraserChosen = false;  // the stylus chose it, not the user
     } else if (!eraserEnd && state_.stylusEraser && !state_.eraserChosen) {
-        selectPreset(state_.penPresetId, state_.pen);
+        selectPreset(state_.penPresetId);
     }
     document_.interfaceState().penChanged = true;  // the brush panel shows the end in use
     state_.stylusEraser = eraserEnd;
@@ -547,8 +550,12 @@ void ToolController::chooseShapeTool()
 // ---------------------------------------------------------------------------------------
 // [SECTION] Presets, width, opacity and pen scaling
 // ---------------------------------------------------------------------------------------
-const PenPreset& ToolController::currentPreset() const { return state_.eraserInUse ? state_.eraser : state_.pen; }
-PenPreset& ToolController::currentPreset() { return state_.eraserInUse ? state_.eraser : state_.pen; }
+PenPreset ToolController::currentPreset() const
+{
+    PenPreset preset;
+    BrushPresetLibrary::instance().getPreset(currentPresetId(), true, &preset);
+    return preset;
+}
 
 float ToolController::currentPenWidth() { return readAttributes(canvas(), GFX_SKETCH_PEN_WIDTH).penWidth; }
 
@@ -571,44 +578,50 @@ void ToolController::applyPresetToEngine(const PenPreset& preset, float scale)
 }
 
 // Records the preset as the current pen or eraser and gives it to the engine (the
-// colour stays the colour panel's).
-void ToolController::usePreset(int32_t presetId, const PenPreset& preset)
+// colour stays the colour panel's). False for an id the library does not have.
+bool ToolController::usePreset(int32_t presetId)
 {
+    PenPreset preset;
+    if (!BrushPresetLibrary::instance().getPreset(presetId, true, &preset)) return false;
     const bool eraser = isEraserPreset(presetId);
-    if (eraser) {
-        state_.eraserPresetId = presetId;
-        state_.eraser = preset;
-    } else {
-        state_.penPresetId = presetId;
-        state_.pen = preset;
-    }
+    if (eraser) state_.eraserPresetId = presetId;
+    else state_.penPresetId = presetId;
     state_.eraserInUse = state_.eraserChosen = eraser;
     applyPresetToEngine(preset, penScaleFactor_);
+    return true;
 }
 
-void ToolController::selectPreset(int32_t presetId, const PenPreset& preset)
+void ToolController::selectPreset(int32_t presetId)
 {
-    usePreset(presetId, preset);
-    setTool(TOOL_BRUSH, true);
+    if (usePreset(presetId)) setTool(TOOL_BRUSH, true);
 }
+
+void ToolController::applyPreset(int32_t presetId) { usePreset(presetId); }
 
 void ToolController::stepPenWidth(int32_t step)
 {
     // The preset's own width moves by one pixel: stepping the engine's width, which pen
     // scaling has already multiplied, would scale it a second time.
     const bool eraser = readAttributes(canvas(), GFX_SKETCH_ERASE_MODE).eraseMode != 0;
-    PenPreset& preset = eraser ? state_.eraser : state_.pen;
-    preset.width = std::clamp(std::floor(preset.width) + static_cast<float>(step), 0.0f, PEN_WIDTH_MAX);
-    usePreset(eraser ? state_.eraserPresetId : state_.penPresetId, preset);
+    const int32_t id = eraser ? state_.eraserPresetId : state_.penPresetId;
+    BrushPresetLibrary& library = BrushPresetLibrary::instance();
+    const BrushPreset* preset = library.find(id);
+    if (!preset) return;
+    library.setWidth(id, std::clamp(std::floor(preset->width) + static_cast<float>(step), 0.0f, PEN_WIDTH_MAX));
+    usePreset(id);
 }
 
 void ToolController::stepPenOpacity(float step)
 {
-    PenPreset& preset = currentPreset();
-    preset.opacity = std::clamp(preset.opacity + step, PEN_OPACITY_LOWEST, 1.0f);
+    BrushPresetLibrary& library = BrushPresetLibrary::instance();
+    const int32_t id = currentPresetId();
+    const BrushPreset* preset = library.find(id);
+    if (!preset) return;
+    const float opacity = std::clamp(preset->opacity + step, PEN_OPACITY_LOWEST, 1.0f);
+    library.setOpacity(id, opacity);
     GfxSketchAttributes a;
     a.flags = GFX_SKETCH_PEN_OPACITY;
-    a.penOpacity = preset.opacity;
+    a.penOpacity = opacity;
     gfxSetSketchAttributes(canvas(), &a);
     document_.interfaceState().penChanged = true;
     document_.markChanged();
@@ -617,20 +630,29 @@ void ToolController::stepPenOpacity(float step)
 void ToolController::setPenOpacityDigit(int32_t digit)
 {
     if (digit < 0 || digit > 9) return;
-    PenPreset& preset = currentPreset();
-    preset.opacity = digit == 0 ? 1.0f : 0.1f * static_cast<float>(digit);
-    usePreset(state_.eraserInUse ? state_.eraserPresetId : state_.penPresetId, preset);
+    const int32_t id = currentPresetId();
+    BrushPresetLibrary::instance().setOpacity(id, digit == 0 ? 1.0f : 0.1f * static_cast<float>(digit));
+    usePreset(id);
+}
+
+void ToolController::sharePenScaling()
+{
+    BrushPresetLibrary& library = BrushPresetLibrary::instance();
+    library.penScalesWithZoom = penScaleWithZoom_;
+    library.penScaleFactor = penScaleFactor_;
 }
 
 void ToolController::setPenScaling(bool withZoom, float factor)
 {
     penScaleWithZoom_ = withZoom;
     penScaleFactor_ = factor;
+    sharePenScaling();
 }
 
 void ToolController::resetPenScaleUnlessScaling()
 {
     if (!penScaleWithZoom_) penScaleFactor_ = 1.0f;
+    sharePenScaling();
 }
 
 void ToolController::setPenScaleWithZoom(bool on)
@@ -665,6 +687,7 @@ void ToolController::setGlobalPenScale(float scale)
 void ToolController::applyPenScale(float scale)
 {
     penScaleFactor_ = scale;
+    sharePenScaling();
     previewPenScale(scale);
 }
 

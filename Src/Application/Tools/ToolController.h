@@ -66,8 +66,14 @@ public:
     void commitTransform();
 
     // ---- pens --------------------------------------------------------------------------
-    // Makes the preset current (pen or eraser by its id) and hands it to the engine.
-    void selectPreset(int32_t presetId, const PenPreset& preset);
+    // Makes the library's preset current (pen or eraser by its id), hands it to the
+    // engine and selects the brush tool. An id the library does not have selects nothing.
+    void selectPreset(int32_t presetId);
+    // The same without changing the tool (the library's values changed under it).
+    void applyPreset(int32_t presetId);
+    // The id and the library's (raw) values of the preset in use.
+    int32_t currentPresetId() const { return state_.eraserInUse ? state_.eraserPresetId : state_.penPresetId; }
+    PenPreset currentPreset() const;
     void stepPenWidth(int32_t step);      // +1 or -1, within 0..128
     void stepPenOpacity(float step);      // within 0.1..1
     void setPenOpacityDigit(int32_t digit);  // 0 full, n tenths
@@ -103,10 +109,10 @@ private:
     void endPlacedElement();
     void pickColour(const GfxSample& sample);
     void refreshBrushOutline();
-    const PenPreset& currentPreset() const;
-    PenPreset& currentPreset();
     void applyPresetToEngine(const PenPreset& preset, float scale);
-    void usePreset(int32_t presetId, const PenPreset& preset);
+    bool usePreset(int32_t presetId);
+    // The tools' pen scaling as the brush library reads it.
+    void sharePenScaling();
     float currentPenWidth();
     GfxSketch* canvas() const;
 

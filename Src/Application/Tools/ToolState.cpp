@@ -73,18 +73,6 @@ void marqueeDragSize(float anchorX, float anchorY, float x, float y, bool shift,
 // ---------------------------------------------------------------------------------------
 // [SECTION] Pens
 // ---------------------------------------------------------------------------------------
-// The docked brush 2 and eraser 3.
-PenPreset defaultPenPreset()
-{
-    return PenPreset{.penType = 1, .noise = 0.2f, .minimumWidth = 40, .width = 40, .widthSensitivity = 0,
-                     .opacity = 0.2f, .opacitySensitivity = 1};
-}
-PenPreset defaultEraserPreset()
-{
-    return PenPreset{.penType = 0, .noise = 0, .minimumWidth = 8, .width = 12, .widthSensitivity = 0.33f,
-                     .opacity = 1, .opacitySensitivity = 0};
-}
-
 bool isEraserPreset(int32_t presetId)
 {
     const int32_t group = presetId & 0xFF;

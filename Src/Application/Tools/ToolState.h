@@ -96,9 +96,8 @@ inline constexpr float PEN_OPACITY_STEP = 0.1f;
 inline constexpr float PEN_OPACITY_LOWEST = 0.1f;
 inline constexpr int32_t PEN_TYPE_WIDE_MARKER = 2;
 
-// The docked presets the defaults name, until the brush library hands over others.
-PenPreset defaultPenPreset();
-PenPreset defaultEraserPreset();
+// The presets themselves live in the brush panel's library (GUI/BrushPresetLibrary.h);
+// the tools keep only which pen and which eraser are current.
 bool isEraserPreset(int32_t presetId);
 // The preset as pen scaling makes it: minimum and width times `factor`, the minimum
 // capped at 128, the width clamped to 2..128, the width sensitivity recomputed.
@@ -190,8 +189,6 @@ struct ToolState {
 
     int32_t penPresetId = DEFAULT_PEN_PRESET_ID;
     int32_t eraserPresetId = DEFAULT_ERASER_PRESET_ID;
-    PenPreset pen = defaultPenPreset();
-    PenPreset eraser = defaultEraserPreset();
     bool eraserInUse = false;   // the current preset is an eraser preset
     bool eraserChosen = false;  // the user chose the eraser (not the stylus's eraser end)
     bool stylusEraser = false;  // the stylus's eraser end is in proximity
