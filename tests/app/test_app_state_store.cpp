@@ -5,7 +5,10 @@
 #include "App/ProductInfo.h"
 #include "App/Shell.h"
 #include "Document/DocumentFiles.h"
+#include "GUI/BrushPresetLibrary.h"
 #include "GUI/GUIPanel.h"
+#include "GUI/SwatchLibrary.h"
+#include "Gfx.h"
 #include "GUI/HUD.h"
 #include "Paths.h"
 #include "State/AppStateFile.h"
@@ -26,6 +29,9 @@ protected:
     }
     void TearDown() override
     {
+        // The libraries are the process's: the next tests start from the factory.
+        BrushPresetLibrary::instance().restoreFactory();
+        SwatchLibrary::instance().reset();
         crash::uninstall();
         delete theController();
         setTheController(nullptr);
@@ -114,6 +120,90 @@ TEST_F(AppStateStoreTest, WhatTheUserChangedIsThereAtTheNextStart)
     EXPECT_EQ(x, panelX);
     EXPECT_EQ(y, panelY);
     EXPECT_EQ(bindingLineOf(second.stateStore().state().bindingsScript, "echo state-file-binding"), bindLine);
+}
+
+// Every preset's seven fields, the pen and eraser chosen, the palettes and the colour.
+TEST_F(AppStateStoreTest, PresetsSwatchesAndTheColourComeBack)
+{
+    const int32_t pen = presetId(PRESET_GROUP_BRUSHES, 1);
+    const int32_t eraser = presetId(PRESET_GROUP_ERASERS, 0);
+    const BrushPreset changed{2, 0.375f, 3.25f, 17.5f, 0.625f, 0.4375f, 0.8125f};
+    {
+        Shell first{window_};
+        startUp(first);
+        DocumentController& c = *theController();
+        BrushPresetLibrary& library = BrushPresetLibrary::instance();
+        ASSERT_NE(library.find(pen), nullptr);
+        ASSERT_NE(library.find(eraser), nullptr);
+        library.current[PRESET_GROUP_BRUSHES][1] = changed;
+        c.tools().applyPreset(eraser);
+        c.tools().applyPreset(pen);
+        SwatchLibrary& swatches = SwatchLibrary::instance();
+        swatches.setSlot(0, 4, GUIColor4{10, 20, 30, 255});
+        ASSERT_TRUE(swatches.addPalette("Second"));
+        swatches.setSlot(1, 17, GUIColor4{200, 100, 50, 255});
+        swatches.setCurrentPalette(0);
+        GfxSketchAttributes colour;
+        colour.flags = GFX_SKETCH_PEN_COLOUR;
+        colour.penColour[0] = 12;
+        colour.penColour[1] = 34;
+        colour.penColour[2] = 56;
+        gfxSetSketchAttributes(c.canvas(), &colour);
+        quit(first);
+    }
+    // Poison what the process keeps, so only the file can bring the values back.
+    BrushPresetLibrary::instance().current[PRESET_GROUP_BRUSHES][1] = BrushPreset{};
+    SwatchLibrary::instance().reset();
+
+    Shell second{window_};
+    startUp(second);
+    DocumentController& c = *theController();
+    const BrushPreset* restored = BrushPresetLibrary::instance().find(pen);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->penType, changed.penType);
+    EXPECT_EQ(restored->noise, changed.noise);
+    EXPECT_EQ(restored->minimumWidth, changed.minimumWidth);
+    EXPECT_EQ(restored->width, changed.width);
+    EXPECT_EQ(restored->widthSensitivity, changed.widthSensitivity);
+    EXPECT_EQ(restored->opacity, changed.opacity);
+    EXPECT_EQ(restored->opacitySensitivity, changed.opacitySensitivity);
+    EXPECT_EQ(c.tools().state().penPresetId, pen);
+    EXPECT_EQ(c.tools().state().eraserPresetId, eraser);
+    const SwatchLibrary& swatches = SwatchLibrary::instance();
+    ASSERT_EQ(swatches.palettes.size(), 2u);
+    EXPECT_EQ(swatches.palettes[1]->name, "Second");
+    EXPECT_EQ(swatches.palettes[0]->slots[4], (GUIColor4{10, 20, 30, 255}));
+    EXPECT_EQ(swatches.palettes[1]->slots[17], (GUIColor4{200, 100, 50, 255}));
+    EXPECT_FALSE(swatches.palettes[0]->filled(5));
+    EXPECT_EQ(swatches.current, 0);
+    GfxSketchAttributes colour;
+    colour.flags = GFX_SKETCH_PEN_COLOUR;
+    gfxGetSketchAttributes(c.canvas(), &colour);
+    EXPECT_EQ(colour.penColour[0], 12);
+    EXPECT_EQ(colour.penColour[1], 34);
+    EXPECT_EQ(colour.penColour[2], 56);
+}
+
+// A file that fails to read gives the factory presets and the default pen.
+TEST_F(AppStateStoreTest, AFailedReadGivesTheFactoryPresets)
+{
+    const int32_t pen = presetId(PRESET_GROUP_BRUSHES, 1);
+    appstate::AppState state;
+    state.penPresetId = pen;
+    state.presets = {appstate::StoredPreset{pen, 2, 0, 1, 99, 1, 1, 1, ""}};
+    std::vector<uint8_t> bytes = appstate::encode(state, appstate::versionCodeOf("2.1.0.1"));
+    bytes.resize(bytes.size() - 3);  // cut inside the last section
+    const std::string path = ProductInfo::instance().stateFilePath();
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+    const BrushPreset factory = BrushPresetLibrary::instance().factory[PRESET_GROUP_BRUSHES][1];
+    Shell shell{window_};
+    startUp(shell);
+    EXPECT_FALSE(shell.stateStore().outcome().complete);
+    EXPECT_EQ(BrushPresetLibrary::instance().find(pen)->width, factory.width);
+    EXPECT_EQ(theController()->tools().state().penPresetId, DEFAULT_PEN_PRESET_ID);
 }
 
 // Written shortly after a change, never more than once a second.

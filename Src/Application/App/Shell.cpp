@@ -336,6 +336,8 @@ void Shell::startUp(int argc, char** argv)
     } else {
         c->files().newDocument();
     }
+    // The first canvas starts black: the user's colour goes on it.
+    store_.applyColour(*c);
     c->files().removeAbandonedSaves(named);
     // Work a crash, a kill or a power cut left in a recovery copy is offered back.
     c->recovery().offerLeftBehind(crashedPid_);

@@ -120,7 +120,8 @@ struct AppState {
     int32_t currentPalette = 0;
     std::array<uint8_t, 4> currentColour{0, 0, 0, 255};
 
-    // Brush presets (an empty list: the defaults of the brush library).
+    // Brush presets (an empty list: the defaults of the brush library). The ids are the
+    // tools' DEFAULT_PEN_PRESET_ID and DEFAULT_ERASER_PRESET_ID.
     int32_t penPresetId = 514;
     int32_t eraserPresetId = 771;
     std::vector<StoredPreset> presets;

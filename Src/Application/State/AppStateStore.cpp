@@ -5,9 +5,14 @@
 #include "Commands/CommandRegistry.h"
 #include "Commands/KeyBindings.h"
 #include "Document/DocumentController.h"
+#include "GUI/BrushPresetLibrary.h"
+#include "GUI/GUIColorPanel.h"
+#include "Gfx.h"
 #include "GUI/GUIResources.h"
 #include "GUI/HUD.h"
+#include "GUI/SwatchLibrary.h"
 #include "Paths.h"
+#include "Tools/ToolController.h"
 #include "WindowLayer.h"
 
 namespace {
@@ -15,6 +20,40 @@ namespace {
 // The HUD writes its group with its opening and closing records; the file keeps those
 // itself, so only the records between them are stored.
 constexpr size_t MARKER_RECORD_BYTES = 7;
+
+// The brush library's presets as the file keeps them: every group, every index.
+std::vector<appstate::StoredPreset> storedPresets(const BrushPresetLibrary& library)
+{
+    std::vector<appstate::StoredPreset> stored;
+    for (const auto& [group, presets] : library.current) {
+        for (size_t index = 0; index < presets.size(); ++index) {
+            const BrushPreset& p = presets[index];
+            stored.push_back(appstate::StoredPreset{presetId(group, static_cast<int32_t>(index)), p.penType, p.noise,
+                                                    p.minimumWidth, p.width, p.widthSensitivity, p.opacity,
+                                                    p.opacitySensitivity, ""});
+        }
+    }
+    return stored;
+}
+
+// Stored presets go back into the slots the library has; others are passed over.
+void restorePresets(const std::vector<appstate::StoredPreset>& stored, BrushPresetLibrary* library)
+{
+    for (const appstate::StoredPreset& s : stored) {
+        auto group = library->current.find(presetGroup(s.id));
+        if (group == library->current.end()) continue;
+        const size_t index = static_cast<size_t>(presetIndex(s.id));
+        if (index >= group->second.size()) continue;
+        BrushPreset& p = group->second[index];
+        p.penType = s.penType;
+        p.noise = s.noise;
+        p.minimumWidth = s.minimumWidth;
+        p.width = s.width;
+        p.widthSensitivity = s.widthSensitivity;
+        p.opacity = s.opacity;
+        p.opacitySensitivity = s.opacitySensitivity;
+    }
+}
 
 bool isListedCursorMode(int32_t mode)
 {
@@ -59,11 +98,52 @@ void AppStateStore::applyToProgram(DocumentController& controller) const
     interface.showSplash = s.showSplash;
     GUIResources::instance().theme = s.lightTheme ? GUI_THEME_LIGHT : GUI_THEME_DARK;
 
+    // Brush presets: the library's slots, then the pen and eraser they name (a failed
+    // read left the list empty and the ids the defaults).
+    BrushPresetLibrary& library = BrushPresetLibrary::instance();
+    library.fill();
+    library.restoreFactory();
+    ToolController& tools = controller.tools();
+    int32_t penId = DEFAULT_PEN_PRESET_ID;
+    tools.state().eraserPresetId = DEFAULT_ERASER_PRESET_ID;
+    if (outcome_.complete) {
+        restorePresets(s.presets, &library);
+        if (library.find(s.eraserPresetId) && isEraserGroup(presetGroup(s.eraserPresetId)))
+            tools.state().eraserPresetId = s.eraserPresetId;
+        if (library.find(s.penPresetId) && !isEraserGroup(presetGroup(s.penPresetId))) penId = s.penPresetId;
+    }
+    tools.applyPreset(penId);
+
+    // Swatches and the current colour, which is the canvas's pen colour.
+    if (!s.palettes.empty()) {
+        SwatchLibrary& swatches = SwatchLibrary::instance();
+        swatches.palettes.clear();
+        for (const appstate::StoredPalette& stored : s.palettes) {
+            if (!swatches.addPalette(stored.name)) break;
+            const int32_t index = static_cast<int32_t>(swatches.palettes.size()) - 1;
+            for (const appstate::StoredSwatch& swatch : stored.swatches)
+                swatches.setSlot(index, swatch.slot, GUIColor4{swatch.rgba[0], swatch.rgba[1], swatch.rgba[2], swatch.rgba[3]});
+        }
+        swatches.setCurrentPalette(s.currentPalette);
+    }
     if (s.penScaleWithZoom != controller.tools().penScalesWithZoom()) controller.tools().setPenScaleWithZoom(s.penScaleWithZoom);
     controller.papers().setSelected(s.selectedPaper);
 
     // Oldest first, so the newest ends at the front.
     for (auto path = s.recentFiles.rbegin(); path != s.recentFiles.rend(); ++path) controller.files().addRecentFile(*path);
+}
+
+void AppStateStore::applyColour(DocumentController& controller) const
+{
+    const GUIColor4 colour{state_.currentColour[0], state_.currentColour[1], state_.currentColour[2], 255};
+    GfxSketchAttributes pen;
+    pen.flags = GFX_SKETCH_PEN_COLOUR;
+    pen.penColour[0] = colour.r;
+    pen.penColour[1] = colour.g;
+    pen.penColour[2] = colour.b;
+    gfxSetSketchAttributes(controller.canvas(), &pen);
+    SwatchLibrary::instance().colour = colour;
+    GUIColorPanelController::instance().setColor(colour);
 }
 
 void AppStateStore::applyLayout() const
@@ -112,6 +192,29 @@ void AppStateStore::capture(DocumentController& controller, const WindowLayer& w
     for (int32_t i = 0; i < files.recentFileCount(); ++i) s.recentFiles.push_back(files.recentFiles()[static_cast<size_t>(i)]);
 
     s.bindingsScript = keyBindings().bindingsScript();
+
+    const ToolState& tools = controller.tools().state();
+    s.penPresetId = tools.penPresetId;
+    s.eraserPresetId = tools.eraserPresetId;
+    s.presets = storedPresets(BrushPresetLibrary::instance());
+
+    const SwatchLibrary& swatches = SwatchLibrary::instance();
+    s.palettes.clear();
+    for (const SwatchPaletteRef& palette : swatches.palettes) {
+        if (!palette) continue;
+        appstate::StoredPalette stored{palette->name, {}};
+        for (int32_t slot = 0; slot < SWATCH_SLOT_COUNT; ++slot) {
+            if (!palette->filled(slot)) continue;
+            const GUIColor4& c = palette->slots[static_cast<size_t>(slot)];
+            stored.swatches.push_back(appstate::StoredSwatch{static_cast<uint8_t>(slot), {c.r, c.g, c.b, c.a}});
+        }
+        s.palettes.push_back(std::move(stored));
+    }
+    s.currentPalette = swatches.current;
+    GfxSketchAttributes pen;
+    pen.flags = GFX_SKETCH_PEN_COLOUR;
+    gfxGetSketchAttributes(controller.canvas(), &pen);
+    s.currentColour = {pen.penColour[0], pen.penColour[1], pen.penColour[2], 255};
 
     // The layout only while the panels exist (a capture after they went keeps the last).
     HUD& hud = HUD::instance();
