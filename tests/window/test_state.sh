@@ -2,7 +2,8 @@
 # What the user set is there at the next start: a preference (the crosshair cursor,
 # chosen in Edit > Preferences...), a panel moved by its handle, a key bound with the
 # console's `bind`, a saved file in the recent files, and the window's size. Then a
-# change made just before the program is killed with SIGKILL is there too.
+# change made just before the program is killed with SIGKILL is there too. On the way,
+# the Global Pen Scale dialog takes a typed value and widens the brush outline.
 source "$(dirname "$0")/common.sh"
 DOC=$WORK/documents/kept.art
 mkdir -p "$WORK/documents"
@@ -15,7 +16,7 @@ shot() { sleep 0.5; import -window "$window" "$WORK/$1.png"; }
 size_of() { xwininfo -id "$1" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 
 # ---- first run: the key is bound through the start-up script ------------------------------
-echo "bind G interface.theme" >"$WORK/first.txt"
+printf "bind G interface.theme\nbind U menuGlobalPenScale\n" >"$WORK/first.txt"
 VELLUMIN_STARTUP_SCRIPT=$WORK/first.txt start_program
 window=$(wait_for_window "Vellumin-Free - Untitled") || fail "no window"
 sleep 1
@@ -33,6 +34,24 @@ strip=$(strip_height "$WORK/start.png" "$W")
 drag "$window" 300 400 600 400
 sleep 0.5
 [ "$(darkest_in "$window" 280 380 340 40)" -lt 160 ] || fail "no stroke after the drag"
+# The global pen scale: 7 typed into its box gives 5.00, at once a wider outline.
+xdotool mousemove --window "$window" $((W / 2 + 200)) $((H / 2 + 150))
+outline=$(cursor)
+xdotool key u
+scale_dialog=$(wait_for_window "Global Pen Scale") || fail "menuGlobalPenScale showed no dialog"
+sleep 0.5
+xdotool windowfocus --sync "$scale_dialog"
+xdotool key Tab ctrl+a
+xdotool type --delay 5 "7"
+xdotool key Return
+sleep 0.5
+xdotool key Tab space
+sleep 0.5
+xdotool search --name "^Global Pen Scale\$" >/dev/null 2>&1 && fail "OK did not close the pen scale dialog"
+xdotool windowfocus --sync "$window"
+xdotool mousemove --window "$window" $((W / 2 + 200)) $((H / 2 + 150))
+[ "$(cursor)" != "$outline" ] || fail "the pen scale left the outline at $outline"
+
 xdotool key ctrl+s
 dialog=$(wait_for_window "Save Canvas As") || fail "Ctrl+S showed no save dialog"
 sleep 0.5
