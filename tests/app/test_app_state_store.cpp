@@ -122,7 +122,7 @@ TEST_F(AppStateStoreTest, WhatTheUserChangedIsThereAtTheNextStart)
     EXPECT_EQ(bindingLineOf(second.stateStore().state().bindingsScript, "echo state-file-binding"), bindLine);
 }
 
-// Every preset's seven fields, the pen and eraser chosen, the palettes and the colour.
+// Every preset's seven fields, the pen and eraser chosen, the palettes, the colour and the paper.
 TEST_F(AppStateStoreTest, PresetsSwatchesAndTheColourComeBack)
 {
     const int32_t pen = presetId(PRESET_GROUP_BRUSHES, 1);
@@ -149,6 +149,9 @@ TEST_F(AppStateStoreTest, PresetsSwatchesAndTheColourComeBack)
         colour.penColour[1] = 34;
         colour.penColour[2] = 56;
         gfxSetSketchAttributes(c.canvas(), &colour);
+        c.papers().selectPaper(3);
+        c.papers().setPaperStrength(0.25f);
+        c.papers().setPaperColour(240, 230, 200);
         quit(first);
     }
     // Poison what the process keeps, so only the file can bring the values back.
@@ -182,6 +185,15 @@ TEST_F(AppStateStoreTest, PresetsSwatchesAndTheColourComeBack)
     EXPECT_EQ(colour.penColour[0], 12);
     EXPECT_EQ(colour.penColour[1], 34);
     EXPECT_EQ(colour.penColour[2], 56);
+    GfxSketchAttributes paper;
+    paper.flags = GFX_SKETCH_PAPER_COLOUR | GFX_SKETCH_PAPER_TEXTURE_STRENGTH;
+    gfxGetSketchAttributes(c.canvas(), &paper);
+    EXPECT_EQ(c.papers().selected(), 3);
+    EXPECT_FLOAT_EQ(paper.paperTextureStrength, 0.25f);
+    EXPECT_EQ(paper.paperColour[0], 240);
+    EXPECT_EQ(paper.paperColour[1], 230);
+    EXPECT_EQ(paper.paperColour[2], 200);
+    EXPECT_TRUE(c.isClean());  // the saved paper is no change to the new document
 }
 
 // A file that fails to read gives the factory presets and the default pen.

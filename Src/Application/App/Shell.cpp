@@ -336,8 +336,10 @@ void Shell::startUp(int argc, char** argv)
     } else {
         c->files().newDocument();
     }
-    // The first canvas starts black: the user's colour goes on it.
+    // The first canvas starts black on white: the user's colour (and on a new document
+    // the user's paper) goes on it.
     store_.applyColour(*c);
+    if (named.empty()) store_.applyPaper(*c);
     c->files().removeAbandonedSaves(named);
     // Work a crash, a kill or a power cut left in a recovery copy is offered back.
     c->recovery().offerLeftBehind(crashedPid_);

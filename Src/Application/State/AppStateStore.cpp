@@ -11,6 +11,7 @@
 #include "GUI/GUIResources.h"
 #include "GUI/HUD.h"
 #include "GUI/SwatchLibrary.h"
+#include "Canvas/Papers.h"
 #include "Paths.h"
 #include "Tools/ToolController.h"
 #include "WindowLayer.h"
@@ -127,7 +128,6 @@ void AppStateStore::applyToProgram(DocumentController& controller) const
         swatches.setCurrentPalette(s.currentPalette);
     }
     if (s.penScaleWithZoom != controller.tools().penScalesWithZoom()) controller.tools().setPenScaleWithZoom(s.penScaleWithZoom);
-    controller.papers().setSelected(s.selectedPaper);
 
     // Oldest first, so the newest ends at the front.
     for (auto path = s.recentFiles.rbegin(); path != s.recentFiles.rend(); ++path) controller.files().addRecentFile(*path);
@@ -144,6 +144,21 @@ void AppStateStore::applyColour(DocumentController& controller) const
     gfxSetSketchAttributes(controller.canvas(), &pen);
     SwatchLibrary::instance().colour = colour;
     GUIColorPanelController::instance().setColor(colour);
+}
+
+void AppStateStore::applyPaper(DocumentController& controller) const
+{
+    const appstate::AppState& s = state_;
+    const appstate::AppState defaults;
+    const bool asFirstStart = s.selectedPaper == defaults.selectedPaper && s.paperStrength == defaults.paperStrength &&
+                              s.paperColour == defaults.paperColour;
+    if (asFirstStart) return;
+    Papers& papers = controller.papers();
+    papers.selectPaper(s.selectedPaper >= 0 && s.selectedPaper < Papers::PAPER_COUNT ? s.selectedPaper : 0);
+    papers.setPaperStrength(s.paperStrength);
+    papers.setPaperColour(s.paperColour[0], s.paperColour[1], s.paperColour[2]);
+    // The paper is the user's setting, not a change to the new document.
+    controller.markClean();
 }
 
 void AppStateStore::applyLayout() const
@@ -173,6 +188,11 @@ void AppStateStore::capture(DocumentController& controller, const WindowLayer& w
     s.lightTheme = GUIResources::instance().theme != GUI_THEME_DARK;
     s.penScaleWithZoom = controller.tools().penScalesWithZoom();
     s.selectedPaper = controller.papers().selected();
+    GfxSketchAttributes paper;
+    paper.flags = GFX_SKETCH_PAPER_COLOUR | GFX_SKETCH_PAPER_TEXTURE_STRENGTH;
+    gfxGetSketchAttributes(controller.canvas(), &paper);
+    s.paperStrength = paper.paperTextureStrength;
+    s.paperColour = {paper.paperColour[0], paper.paperColour[1], paper.paperColour[2]};
 
     const bool maximised = window.isMaximised();
     s.windowMaximised = maximised;

@@ -5,8 +5,8 @@
 // Start-up (Shell): readAtStart() before the window exists (its placement comes from
 // it), applyToProgram() once the controller exists and before the HUD is built,
 // applyLayout() after the HUD is built and before its first layout, applyBindings()
-// after the default keys and before VELLUMIN_STARTUP_SCRIPT, applyColour() after the
-// first document.
+// after the default keys and before VELLUMIN_STARTUP_SCRIPT, applyColour() and
+// applyPaper() after the first document.
 // While running: tick() from a timer. Shutdown: writeNow() before the interface goes.
 #pragma once
 
@@ -39,6 +39,9 @@ public:
     // The saved pen colour on the canvas and in the colour panel, once the first
     // document (which starts black) is there.
     void applyColour(DocumentController& controller) const;
+    // The saved paper, its strength and colour on a new first document (an opened one
+    // keeps its own); the document stays clean.
+    void applyPaper(DocumentController& controller) const;
     // The HUD's saved layout records (its first layout places the panels by them).
     void applyLayout() const;
     // The stored "bind" lines, run after the default bindings.
