@@ -7,7 +7,7 @@
 // Sections in file order (opening / closing tag: records):
 //   100 / 104  header: 101 edition (1), 102 version code, 103 format number (65540)
 //   105 / 110  colours: 106 palette name, 107 palette slot, 108 current palette, 109 colour
-//   111 / 117  brush presets (layout in BrushPresetRecords below)
+//   111 / 117  brush presets (their records are laid out below)
 //   118 / 122  paper: 119 selected paper, 121 strength (float), 120 colour R, G, B
 //   123 / 128  tools: 124 show cursor, 125 cursor mode, 126 smoothing, 127 pen scale
 //              with zoom, 161 (1 byte) touch input
@@ -32,7 +32,8 @@
 //   115 (32) one preset: id, pen type, noise (float), minimum width (float), width
 //            (float), width sensitivity (float), opacity (float), opacity sensitivity
 //            (float)
-//   116 (n)  the name of the preset last given by 115 (text without a zero)
+//   116 (n)  the name of the preset last given by 115 (text without a zero), written
+//            only for a preset that has one
 // Every preset's seven fields survive: they are written and read as they stand, bit
 // for bit (floats as their IEEE bits).
 #pragma once
