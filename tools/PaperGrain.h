@@ -337,12 +337,12 @@ inline std::vector<Recipe> recipes()
             return 0.6f * fractal(x, y, 8, 8, 3, 0.5f, 181) + 0.4f * valueNoise(x, y, 256, 256, 182);
         });
     });
-    // 19 Sandpaper: very coarse tooth, high contrast.
-    add("sand tooth", 0.60f, grey, [] {
+    // 19 Sand tooth: very coarse grain, the most contrast of all, still a light sheet.
+    add("sand tooth", 0.55f, grey, [] {
         return field([](float x, float y) {
             const float grain = valueNoise(x, y, 170, 170, 191);
             const float lumps = fractal(x, y, 32, 32, 2, 0.5f, 192);
-            return std::clamp(std::pow(grain, 1.8f) * 0.7f + lumps * 0.3f, 0.0f, 1.0f);
+            return std::clamp(0.4f + 0.6f * (std::pow(grain, 1.8f) * 0.7f + lumps * 0.3f), 0.0f, 1.0f);
         });
     });
     return list;

@@ -235,17 +235,21 @@ TEST_F(BrushPanel, TheSwitchAndTheTabsShowOneKindAndSelectItsPreset)
     GUIToggleButton& sw = *panel().mini.kindSwitch;
     ASSERT_FALSE(sw.checked);
     EXPECT_EQ(panel().mini.presets.size(), 6u);
-    const int32_t panelTop = panel().mini.panel->y + panel().mini.panel->height;
+    ASSERT_EQ(panel().mini.panel->y, 0) << "the default place: bottom left";
     click(sw);
     EXPECT_TRUE(sw.checked);
     EXPECT_TRUE(c().tools().state().eraserInUse);
     EXPECT_EQ(c().tools().state().eraserPresetId, DEFAULT_ERASER_PRESET_ID);
     EXPECT_EQ(panel().mini.presets.size(), 4u);
-    EXPECT_EQ(panel().mini.panel->y + panel().mini.panel->height, panelTop) << "the top edge stays";
+    EXPECT_EQ(panel().mini.panel->y, 0) << "standing on the window's bottom, it stays there";
     EXPECT_TRUE(panel().rich.kindSwitch->checked) << "the rich tabs follow";
+    // Away from the bottom the top edge stays instead.
+    panel().mini.panel->moveTo(0, 300);
+    const int32_t top = panel().mini.panel->y + panel().mini.panel->height;
     click(sw);
     EXPECT_FALSE(c().tools().state().eraserInUse);
     EXPECT_EQ(c().tools().state().penPresetId, DEFAULT_PEN_PRESET_ID);
+    EXPECT_EQ(panel().mini.panel->y + panel().mini.panel->height, top);
 
     // A preset button is a click away.
     GUIPresetButton* marker = button(panel().mini, presetId(2, 1));
@@ -255,7 +259,9 @@ TEST_F(BrushPanel, TheSwitchAndTheTabsShowOneKindAndSelectItsPreset)
     EXPECT_FLOAT_EQ(attributes(GFX_SKETCH_PEN_WIDTH).penWidth, 20);
     EXPECT_EQ(marker->state, GUI_STATE_SELECTED);
 
-    // The rich tab bar switches the same way.
+    // The rich tab bar switches the same way (the panel back in its corner, clear of
+    // the colour panel above it).
+    panel().mini.panel->moveTo(0, 0);
     panel().setMode(GUI_DOCK_RICH);
     hud().layout(0, 0, WIDTH, HEIGHT);
     GUIToggleButton& tabs = *panel().rich.kindSwitch;

@@ -156,10 +156,18 @@ TEST(PaperTextures, EachPaperHasAGrainOfItsOwn)
             for (size_t i = 0; i < papers[a].values.size(); ++i) difference += std::fabs(papers[a].values[i] - papers[b].values[i]);
             EXPECT_GT(difference / static_cast<double>(papers[a].values.size()), 3.0) << a + 1 << " and " << b + 1;
         }
+    // Every one a light sheet: the grain darkens it, it does not make it grey.
+    for (size_t i = 0; i < papers.size(); ++i) {
+        double mean = 0;
+        for (float v : papers[i].values) mean += v;
+        mean /= static_cast<double>(papers[i].values.size());
+        EXPECT_GT(mean, 190.0) << "paper " << i + 1;
+        EXPECT_LT(mean, 252.0) << "paper " << i + 1;
+    }
     // Smooth cartridge and hot-press are quiet; sand tooth and rough watercolour loud.
     EXPECT_LT(standardDeviation(papers[0]), 4.0);
     EXPECT_LT(standardDeviation(papers[7]), 6.0);
-    EXPECT_GT(standardDeviation(papers[18]), 20.0);
+    EXPECT_GT(standardDeviation(papers[18]), 12.0);
     EXPECT_GT(standardDeviation(papers[6]), 12.0);
     // Laid paper: lines across every 8 pixels, chain lines every 128 down.
     EXPECT_GT(autocorrelation(papers[4], 0, 8), 0.5);

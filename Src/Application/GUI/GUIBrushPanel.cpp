@@ -344,11 +344,8 @@ void GUIBrushPanelController::fillPresets(Variant& v)
         auto drawn = v.pictures.find(button->presetId());
         if (drawn != v.pictures.end()) button->picture = drawn->second.first;
     }
-    // The panel keeps its top edge when the group has another number of presets.
-    GUIPanel& p = *v.panel;
-    const int32_t top = p.y + p.height;
-    p.relayout();
-    p.setPosition(p.x, top - p.height);
+    // Another number of presets: the panel keeps the edge it stands on.
+    v.panel->relayoutKeepingEdge();
 }
 
 void GUIBrushPanelController::showIn(Variant& v)

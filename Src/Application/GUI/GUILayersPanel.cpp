@@ -739,10 +739,7 @@ void GUILayersPanelController::showPage(bool pins)
     rich.tabs->setChecked(pins);
     rich.layersPage->visible = !pins;
     rich.pinsPage->visible = pins;
-    GUIPanel& p = *rich.panel;
-    const int32_t top = p.y + p.height;
-    p.relayout();
-    p.setPosition(p.x, top - p.height);
+    rich.panel->relayoutKeepingEdge();
 }
 
 void GUILayersPanelController::togglePaperPanel()

@@ -85,6 +85,17 @@ void GUIPanel::relayout()
     setPosition(x, y);
 }
 
+void GUIPanel::relayoutKeepingEdge()
+{
+    if (y <= 0) {
+        relayout();
+        return;
+    }
+    const int32_t top = y + height;
+    relayout();
+    setPosition(x, top - height);
+}
+
 // ---------------------------------------------------------------------------------------
 // [SECTION] GUIPanel: events
 // ---------------------------------------------------------------------------------------

@@ -83,6 +83,9 @@ public:
     void addHeader(GUIHeaderType type, int32_t headerWidth, int32_t handleOffset = -1);
     // Measures the frame and the panel again (content shown or hidden).
     void relayout();
+    // The same, keeping the edge the panel stands on: its bottom when it touches the
+    // window's bottom, else its top.
+    void relayoutKeepingEdge();
     // A small panel that hangs off this one next to `anchor` (a slider, the shape
     // buttons): drawn over the panel, offered the pointer before it, and moved with it.
     void addPopup(GUIPanelRef popup, GUIWidgetRef anchor);
